@@ -1,0 +1,3 @@
+#include "ZorvexApplication.h"
+
+START_JUCE_APPLICATION (ZorvexApplication)

@@ -1,0 +1,58 @@
+#include "ZorvexApplication.h"
+
+#include "installer/MainComponent.h"
+#include "platform/QuitSignals.h"
+
+const juce::String ZorvexApplication::getApplicationName()
+{
+    return JUCE_APPLICATION_NAME_STRING;
+}
+
+const juce::String ZorvexApplication::getApplicationVersion()
+{
+    return JUCE_APPLICATION_VERSION_STRING;
+}
+
+bool ZorvexApplication::moreThanOneInstanceAllowed()
+{
+    // A second copy hands its command line to the running one and leaves without a window.
+    return false;
+}
+
+void ZorvexApplication::initialise (const juce::String&)
+{
+    forwardQuitSignalsToApplication();
+    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+}
+
+void ZorvexApplication::shutdown()
+{
+    mainWindow = nullptr;
+}
+
+void ZorvexApplication::systemRequestedQuit()
+{
+    quit();
+}
+
+void ZorvexApplication::anotherInstanceStarted (const juce::String&)
+{
+}
+
+//==============================================================================
+ZorvexApplication::MainWindow::MainWindow (const juce::String& name)
+    : DocumentWindow (name, juce::Colour (0xff555555), DocumentWindow::closeButton, true)
+{
+    setUsingNativeTitleBar (true);
+    setContentOwned (new MainComponent(), true);
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+
+    // Only once the window is on screen, so that the native window takes the fixed style.
+    setResizable (false, false);
+}
+
+void ZorvexApplication::MainWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}

@@ -1,0 +1,125 @@
+#include "InstallRoutine.h"
+
+#include "platform/HiddenAttribute.h"
+
+namespace
+{
+constexpr auto archiveFileName = "QJ8.zip";
+constexpr int writeBufferSize = 16384;
+
+InstallOutcome fail (const juce::String& message)
+{
+    return { false, message };
+}
+
+bool createFolder (const juce::File& folder)
+{
+    return folder.createDirectory().wasOk();
+}
+
+// The framework reports neither a short write on flush nor one inside replaceWithData, so a
+// write only counts once the file on disk has the expected length.
+bool hasLength (const juce::File& file, juce::int64 expectedLength)
+{
+    return file.existsAsFile() && file.getSize() == expectedLength;
+}
+
+enum class CopyResult
+{
+    complete,
+    cannotOpen,
+    incomplete
+};
+
+CopyResult copyEntry (juce::InputStream& entryData, const juce::File& outputFile)
+{
+    const auto totalLength = entryData.getTotalLength();
+
+    {
+        juce::FileOutputStream out (outputFile, writeBufferSize);
+
+        // An existing file is opened at its end: cut it so that it is replaced whole.
+        if (out.failedToOpen() || ! out.setPosition (0) || out.truncate().failed())
+            return CopyResult::cannotOpen;
+
+        const auto copied = out.writeFromInputStream (entryData, totalLength);
+        out.flush();
+
+        if (copied != totalLength || out.getStatus().failed())
+            return CopyResult::incomplete;
+    }
+
+    return hasLength (outputFile, totalLength) ? CopyResult::complete : CopyResult::incomplete;
+}
+} // namespace
+
+juce::File pluginFolderIn (const juce::File& sharedVst3Folder)
+{
+    return sharedVst3Folder.getChildFile ("Tarnvel");
+}
+
+bool isHiddenEntryName (const juce::String& entryName)
+{
+    return entryName.endsWithIgnoreCase (".sem")
+        || entryName.endsWithIgnoreCase (".png")
+        || entryName.endsWithIgnoreCase (".bmp")
+        || entryName.containsIgnoreCase ("txt");
+}
+
+InstallOutcome installPluginArchive (const juce::File& sharedVst3Folder, const void* archiveData, size_t archiveSize)
+{
+    const auto targetFolder = pluginFolderIn (sharedVst3Folder);
+
+    if (! createFolder (targetFolder))
+        return fail ("Failed to create installation directory.");
+
+    const auto archiveFile = targetFolder.getChildFile (archiveFileName);
+
+    if (! archiveFile.replaceWithData (archiveData, archiveSize) || ! hasLength (archiveFile, (juce::int64) archiveSize))
+        return fail ("Failed to copy the ZIP file.");
+
+    juce::ZipFile archive (archiveFile);
+
+    if (archive.getNumEntries() == 0)
+        return fail ("Failed to open ZIP file or ZIP file is empty.");
+
+    for (int index = 0; index < archive.getNumEntries(); ++index)
+    {
+        const auto* entry = archive.getEntry (index);
+
+        if (entry == nullptr)
+            continue;
+
+        const auto outputFile = targetFolder.getChildFile (entry->filename);
+
+        // Stored names are outside input: none may put a file anywhere but below the target.
+        if (! outputFile.isAChildOf (targetFolder))
+            return fail ("Failed to create file: " + outputFile.getFullPathName());
+
+        // A folder entry makes its folder and holds no data.
+        const auto isFolderEntry = entry->filename.endsWithChar ('/');
+        const auto entryFolder = isFolderEntry ? outputFile : outputFile.getParentDirectory();
+
+        if (! createFolder (entryFolder))
+            return fail ("Failed to create directory: " + entryFolder.getFullPathName());
+
+        if (isFolderEntry)
+            continue;
+
+        if (std::unique_ptr<juce::InputStream> entryData { archive.createStreamForEntry (index) })
+        {
+            switch (copyEntry (*entryData, outputFile))
+            {
+                case CopyResult::complete:   break;
+                case CopyResult::cannotOpen: return fail ("Failed to create file: " + outputFile.getFullPathName());
+                case CopyResult::incomplete: return fail ("Failed to write to file: " + outputFile.getFullPathName());
+            }
+        }
+
+        if (isHiddenEntryName (entry->filename))
+            markFileHidden (outputFile);
+    }
+
+    archiveFile.deleteFile();
+    return { true, "Install Successful!" };
+}

@@ -1,0 +1,14 @@
+#include "PlatformFolders.h"
+
+juce::File sharedVst3Folder()
+{
+    // The global folder for plug-ins that the package manager did not install; hosts scan it.
+    return juce::File ("/usr/local/lib/vst3");
+}
+
+juce::File userTemporaryFolder()
+{
+    // A relative $TMPDIR would depend on the working folder, so only an absolute one counts.
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("TMPDIR", {});
+    return juce::File (juce::File::isAbsolutePath (fromEnvironment) ? fromEnvironment : "/tmp");
+}

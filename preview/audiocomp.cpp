@@ -1,0 +1,6 @@
+#include "audiocomp.h"
+
+audiocomp::audiocomp()
+{
+    setSize (30, 30);
+}

@@ -1,0 +1,96 @@
+"""The real installer in a real X session: its window, one copy at a time, and the ways it ends."""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+from xsession import XSession, close_to, send_signal, wait_for_exit
+
+PROGRAM = None
+BACKGROUND = (0x1f, 0x1f, 0x1f)
+
+
+class RealWindow(unittest.TestCase):
+    def setUp(self):
+        self.session = XSession().__enter__()
+        self.addCleanup(self.session.__exit__, None, None, None)
+        self.tmpdir = os.path.join(self.session.folder, "tmp")
+        os.makedirs(self.tmpdir)
+
+    def start(self, *arguments):
+        return self.session.start([PROGRAM, *arguments], env={"TMPDIR": self.tmpdir})
+
+    def test_window_is_centred_fixed_and_shows_the_licence(self):
+        program = self.start()
+        window = self.session.wait_for_window()
+
+        x, y, width, height = self.session.geometry(window)
+        self.assertEqual((width, height), (500, 350))
+        screen_w, screen_h = self.session.screen
+        # Centred on the screen, give or take the window manager's frame.
+        self.assertLessEqual(abs(x + width / 2 - screen_w / 2), 12)
+        self.assertLessEqual(abs(y + height / 2 - screen_h / 2), 30)
+
+        # Neither the frame nor the window menu offers resizing or maximising.
+        motif = self.session.window_property(window, "_MOTIF_WM_HINTS")
+        functions = int(motif.split("=")[1].split(",")[1], 16)
+        self.assertEqual(functions & 0x12, 0, motif)
+        actions = self.session.window_property(window, "_NET_WM_ALLOWED_ACTIONS")
+        self.assertIn("_NET_WM_ACTION_CLOSE", actions)
+        for action in ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"):
+            self.assertNotIn(action, actions)
+
+        shot = self.session.screenshot()
+        self.assertTrue(close_to(shot.pixel(x + 480, y + 320), BACKGROUND), shot.pixel(x + 480, y + 320))
+        self.assertTrue(close_to(shot.pixel(x + 10, y + 150), BACKGROUND))
+        # The licence text: light glyph pixels along the title lines, none in the empty first line.
+        title_area = (x + 100, y + 20, 300, 50)
+        light = lambda rgb: min(rgb) > 160
+        self.assertGreater(shot.count(title_area, light), 150)
+        self.assertEqual(shot.count((x + 100, y + 0, 300, 15), light), 0)
+
+        self.session.request_close(window)
+        self.assertEqual(wait_for_exit(program), 0)
+
+    def test_second_copy_exits_without_a_window(self):
+        first = self.start()
+        window = self.session.wait_for_window()
+        before = self.session.geometry(window)
+
+        started = time.monotonic()
+        second = self.start("--some", "arguments")
+        self.assertEqual(wait_for_exit(second, 10), 0)
+        self.assertLess(time.monotonic() - started, 5)
+
+        time.sleep(0.5)
+        self.assertEqual(self.session.windows(), [window])
+        self.assertEqual(self.session.geometry(window), before)
+        self.assertIsNone(first.poll())
+
+        send_signal(first, signal.SIGINT)
+        self.assertEqual(wait_for_exit(first), 0)
+
+    def test_every_way_of_ending_exits_with_code_0(self):
+        endings = {
+            "close request": lambda program, window: self.session.request_close(window),
+            "Alt+F4": lambda program, window: self.session.key(window, "alt+F4"),
+            "SIGTERM": lambda program, window: send_signal(program, signal.SIGTERM),
+            "SIGHUP": lambda program, window: send_signal(program, signal.SIGHUP),
+            "SIGINT": lambda program, window: send_signal(program, signal.SIGINT),
+        }
+        for name, end in endings.items():
+            with self.subTest(name):
+                program = self.start()
+                window = self.session.wait_for_window()
+                time.sleep(0.3)
+                end(program, window)
+                self.assertEqual(wait_for_exit(program), 0)
+                self.assertEqual(self.session.windows(), [])
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)

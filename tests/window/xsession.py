@@ -1,0 +1,155 @@
+"""A real X session for driving the installer as a user would: Xvfb, a window manager
+(openbox, so that close requests and Alt+F4 reach the program), xdotool for the pointer and
+keys, and screenshots read back as pixels."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+WINDOW_TITLE = "Tarnvel Installer"
+
+
+class Screenshot:
+    """An RGB picture of the whole screen."""
+
+    def __init__(self, ppm):
+        header, rest = ppm.split(b"\n", 1)
+        assert header == b"P6", header
+        sizes, rest = rest.split(b"\n", 1)
+        self.width, self.height = map(int, sizes.split())
+        maxval, self.data = rest.split(b"\n", 1)
+        assert maxval == b"255"
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def count(self, area, predicate):
+        x0, y0, w, h = area
+        return sum(1 for y in range(y0, y0 + h) for x in range(x0, x0 + w) if predicate(self.pixel(x, y)))
+
+
+def close_to(colour, expected, tolerance=8):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
+
+
+class XSession:
+    def __init__(self, screen=(1280, 1024)):
+        self.screen = screen
+        self.display = None
+        self.processes = []
+        self.folder = tempfile.mkdtemp(prefix="tarnvel-x-")
+
+    def __enter__(self):
+        for number in range(90, 140):
+            if not os.path.exists(f"/tmp/.X{number}-lock"):
+                break
+        self.display = f":{number}"
+        self._spawn(["Xvfb", self.display, "-screen", "0", f"{self.screen[0]}x{self.screen[1]}x24",
+                     "-nolisten", "tcp", "-noreset"])
+        self._wait_for(lambda: self.run(["xdpyinfo"], check=False).returncode == 0, 10, "Xvfb did not start")
+        self._spawn(["openbox", "--sm-disable"])
+        self._wait_for(lambda: "Name: Openbox" in self.run(["wmctrl", "-m"], check=False).stdout, 10,
+                       "openbox did not start")
+        return self
+
+    def __exit__(self, *exc):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    @property
+    def env(self):
+        env = dict(os.environ, DISPLAY=self.display)
+        env.pop("XAUTHORITY", None)
+        return env
+
+    def _spawn(self, command):
+        process = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(process)
+        return process
+
+    @staticmethod
+    def _wait_for(condition, seconds, message):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if condition():
+                return
+            time.sleep(0.05)
+        raise AssertionError(message)
+
+    def run(self, command, check=True, **kwargs):
+        return subprocess.run(command, env=self.env, capture_output=True, text=True, check=check, **kwargs)
+
+    def start(self, command, env=None):
+        """Starts a program in this session, as a user would from a terminal."""
+        with open(os.path.join(self.folder, "program.log"), "ab") as log:
+            process = subprocess.Popen(command, env=dict(self.env, **(env or {})), stdin=subprocess.DEVNULL,
+                                       stdout=log, stderr=subprocess.STDOUT)
+        self.processes.append(process)
+        return process
+
+    def windows(self, title=WINDOW_TITLE):
+        result = self.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], check=False)
+        return [int(w) for w in result.stdout.split()]
+
+    def wait_for_window(self, title=WINDOW_TITLE, seconds=20, settle=1.0):
+        """The program's window once it is mapped and has kept its place and size for a while."""
+        last = {"state": None, "since": 0.0}
+
+        def settled():
+            windows = self.windows(title)
+            info = self.run(["xwininfo", "-id", str(windows[0])], check=False).stdout if windows else ""
+            state = (windows[0], self.geometry(windows[0])) if "IsViewable" in info else None
+            if state != last["state"]:
+                last.update(state=state, since=time.monotonic())
+            return state is not None and time.monotonic() - last["since"] >= settle
+
+        self._wait_for(settled, seconds, f"no settled window named {title!r}")
+        return last["state"][0]
+
+    def geometry(self, window):
+        """The client area's absolute position and size."""
+        info = self.run(["xwininfo", "-id", str(window)]).stdout
+        value = lambda key: int(info.split(key)[1].split()[0])
+        return (value("Absolute upper-left X:"), value("Absolute upper-left Y:"),
+                value("Width:"), value("Height:"))
+
+    def window_property(self, window, name):
+        return self.run(["xprop", "-id", str(window), name]).stdout
+
+    def request_close(self, window):
+        """The window manager's close request, as from the title bar's close button."""
+        self.run(["wmctrl", "-i", "-c", hex(window)])
+
+    def key(self, window, keys):
+        self.run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
+        self.run(["xdotool", "key", "--clearmodifiers", keys])
+
+    def move_pointer(self, x, y):
+        self.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+
+    def click(self, x, y):
+        self.move_pointer(x, y)
+        self.run(["xdotool", "click", "1"])
+
+    def screenshot(self):
+        return Screenshot(subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
+                                         capture_output=True, check=True).stdout)
+
+
+def wait_for_exit(process, seconds=15):
+    try:
+        return process.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        raise AssertionError(f"the program did not end within {seconds} s")
+
+
+def send_signal(process, signum=signal.SIGTERM):
+    process.send_signal(signum)
