@@ -41,11 +41,15 @@ void ZorvexApplication::anotherInstanceStarted (const juce::String&)
 
 //==============================================================================
 ZorvexApplication::MainWindow::MainWindow (const juce::String& name)
-    : DocumentWindow (name, juce::Colour (0xff555555), DocumentWindow::closeButton, true)
+    : DocumentWindow (name, juce::Colour (0xff555555), DocumentWindow::closeButton, false)
 {
+    // On X11 a window that goes to the desktop with a native title bar is mapped at once, so
+    // it joins the desktop only when complete: no empty window flashes up while the screen
+    // is being built.
     setUsingNativeTitleBar (true);
     setContentOwned (new MainComponent(), true);
     centreWithSize (getWidth(), getHeight());
+    addToDesktop();
     setVisible (true);
 
     // Only once the window is on screen, so that the native window takes the fixed style.
