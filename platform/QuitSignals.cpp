@@ -12,7 +12,7 @@ namespace
 // reading end the message loop watches.
 int quitPipe[2] { -1, -1 };
 
-extern "C" void writeQuitRequest (int)
+void writeQuitRequest (int)
 {
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write (quitPipe[1], &byte, 1);
