@@ -237,10 +237,16 @@ TEST_F (InstallRoutine, HiddenAttributeFollowsTheStoredNameAndFolderEntriesMakeO
         { "QJ-8/empty.bin", false },
     };
 
+    // Each file holds its own name, but one of length 0.
+    const auto dataFor = [] (const juce::String& name)
+    {
+        return name == "QJ-8/empty.bin" ? juce::MemoryBlock() : bytesOf (name);
+    };
+
     std::vector<Entry> entries { { "QJ-8/only-a-folder/", {} } };
 
     for (const auto& c : cases)
-        entries.push_back ({ c.name, juce::String (c.name) == "QJ-8/empty.bin" ? juce::MemoryBlock() : bytesOf (c.name) });
+        entries.push_back ({ c.name, dataFor (c.name) });
 
     const auto outcome = install (zipOf (entries, 6));
 
@@ -253,7 +259,7 @@ TEST_F (InstallRoutine, HiddenAttributeFollowsTheStoredNameAndFolderEntriesMakeO
         SCOPED_TRACE (c.name);
         const auto file = target.getChildFile (c.name);
         ASSERT_TRUE (file.existsAsFile());
-        EXPECT_EQ (contentOf (file), juce::String (c.name) == "QJ-8/empty.bin" ? juce::MemoryBlock() : bytesOf (c.name));
+        EXPECT_EQ (contentOf (file), dataFor (c.name));
         EXPECT_EQ (dosAttributesOf (file), c.hidden ? hiddenOnly : std::nullopt);
     }
 }
