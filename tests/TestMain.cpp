@@ -2,6 +2,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 int main (int argc, char** argv)
 {
@@ -12,10 +13,17 @@ int main (int argc, char** argv)
     // machine's. Set before anything reads them.
     char scratchPath[] = "/tmp/tarnvel-tests-XXXXXX";
     const juce::File scratch (juce::String (::mkdtemp (scratchPath)));
+
+    // Some tests run parts of themselves as an unprivileged user, who must reach folders below.
+    ::chmod (scratchPath, 0755);
     const auto alsaConfig = scratch.getChildFile ("alsa.conf");
     alsaConfig.replaceWithText ("pcm.!default { type null }\n");
     ::setenv ("TMPDIR", scratch.getFullPathName().toRawUTF8(), 1);
     ::setenv ("ALSA_CONFIG_PATH", alsaConfig.getFullPathName().toRawUTF8(), 1);
+
+    // Everything here draws off-screen. Without DISPLAY the framework would try :0, and so
+    // reach whatever X server a window test happens to run there.
+    ::setenv ("DISPLAY", ":65535", 1);
 
     int result = 0;
     {
