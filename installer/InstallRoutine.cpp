@@ -17,8 +17,8 @@ bool createFolder (const juce::File& folder)
     return folder.createDirectory().wasOk();
 }
 
-// The framework reports neither a short write on flush nor one inside replaceWithData, so a
-// write only counts once the file on disk has the expected length.
+// The framework reports neither a short write when a stream's buffer goes out nor one inside
+// replaceWithData, so a write only counts once the file on disk has the expected length.
 bool hasLength (const juce::File& file, juce::int64 expectedLength)
 {
     return file.existsAsFile() && file.getSize() == expectedLength;
@@ -38,15 +38,18 @@ CopyResult copyEntry (juce::InputStream& entryData, const juce::File& outputFile
     {
         juce::FileOutputStream out (outputFile, writeBufferSize);
 
-        // An existing file is opened at its end: cut it so that it is replaced whole.
-        if (out.failedToOpen() || ! out.setPosition (0) || out.truncate().failed())
+        // An existing file is opened at its end: cut it so that it is replaced whole. Only then,
+        // since the framework's truncate() also forces the file to disk.
+        const auto holdsData = out.getPosition() > 0;
+
+        if (out.failedToOpen() || (holdsData && (! out.setPosition (0) || out.truncate().failed())))
             return CopyResult::cannotOpen;
 
-        const auto copied = out.writeFromInputStream (entryData, totalLength);
-        out.flush();
-
-        if (copied != totalLength || out.getStatus().failed())
+        if (out.writeFromInputStream (entryData, totalLength) != totalLength || out.getStatus().failed())
             return CopyResult::incomplete;
+
+        // Closing writes out the buffer without forcing the file to disk, which flush() would do
+        // for every entry (an fsync each); a short closing write shows in the length check below.
     }
 
     return hasLength (outputFile, totalLength) ? CopyResult::complete : CopyResult::incomplete;

@@ -44,12 +44,19 @@ class XSession:
         self.folder = tempfile.mkdtemp(prefix="tarnvel-x-")
 
     def __enter__(self):
-        for number in range(90, 140):
-            if not os.path.exists(f"/tmp/.X{number}-lock"):
-                break
+        # Xvfb picks a free display itself (taking over locks of servers that are gone) and
+        # reports its number through the pipe, so parallel sessions never share a display.
+        read_end, write_end = os.pipe()
+        self.processes.append(subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.screen[0]}x{self.screen[1]}x24",
+             "-nolisten", "tcp", "-noreset"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,)))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise AssertionError("Xvfb did not start")
         self.display = f":{number}"
-        self._spawn(["Xvfb", self.display, "-screen", "0", f"{self.screen[0]}x{self.screen[1]}x24",
-                     "-nolisten", "tcp", "-noreset"])
         self._wait_for(lambda: self.run(["xdpyinfo"], check=False).returncode == 0, 10, "Xvfb did not start")
         self._spawn(["openbox", "--sm-disable"])
         self._wait_for(lambda: "Name: Openbox" in self.run(["wmctrl", "-m"], check=False).stdout, 10,
@@ -57,10 +64,15 @@ class XSession:
         return self
 
     def __exit__(self, *exc):
+        # Terminated rather than killed, so that Xvfb removes its lock file.
         for process in reversed(self.processes):
             if process.poll() is None:
-                process.kill()
-                process.wait()
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
         shutil.rmtree(self.folder, ignore_errors=True)
 
     @property

@@ -1,0 +1,633 @@
+#include "installer/InstallRoutine.h"
+#include "platform/PlatformFolders.h"
+#include "support/ScreenProbe.h"
+
+#include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <optional>
+#include <set>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace
+{
+const juce::String pluginEntryName { "QJ-8/QJ-8.vst3" };
+
+/** A fresh folder under the system's temporary folder, removed with everything in it. */
+struct TemporaryFolder
+{
+    TemporaryFolder() { folder.createDirectory(); }
+    ~TemporaryFolder() { folder.deleteRecursively(); }
+
+    const juce::File folder { juce::File::createTempFile ("tarnvel-install") };
+};
+
+struct Entry
+{
+    juce::String name;
+    juce::MemoryBlock data;
+};
+
+juce::MemoryBlock bytesOf (const juce::String& text)
+{
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
+juce::MemoryBlock randomBytes (size_t size)
+{
+    juce::MemoryBlock block (size);
+    juce::Random ((juce::int64) size).fillBitsRandomly (block.getData(), block.getSize());
+    return block;
+}
+
+/** A zip archive of the entries, names stored exactly as given (unsafe ones included). */
+juce::MemoryBlock zipOf (const std::vector<Entry>& entries, int compressionLevel = 0)
+{
+    juce::ZipFile::Builder builder;
+
+    for (const auto& entry : entries)
+        builder.addEntry (new juce::MemoryInputStream (entry.data, true), compressionLevel, entry.name, juce::Time::getCurrentTime());
+
+    juce::MemoryOutputStream archive;
+    builder.writeToStream (archive, nullptr);
+    return archive.getMemoryBlock();
+}
+
+juce::MemoryBlock carriedArchive()
+{
+    return { BinaryData::QJ8_zip, (size_t) BinaryData::QJ8_zipSize };
+}
+
+struct StoredEntry
+{
+    juce::String name;
+    juce::uint32 checksum;
+    juce::int64 size;
+};
+
+/** The entries as the archive's central directory records them, read without the framework,
+    so that extracted files are checked against the archive's own CRC-32s. */
+std::vector<StoredEntry> centralDirectoryOf (const juce::MemoryBlock& archive)
+{
+    const auto* bytes = static_cast<const char*> (archive.getData());
+    const auto endRecord = bytes + archive.getSize() - 22;
+    const auto count = juce::ByteOrder::littleEndianShort (endRecord + 10);
+    auto record = bytes + juce::ByteOrder::littleEndianInt (endRecord + 16);
+
+    std::vector<StoredEntry> entries;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto nameLength = juce::ByteOrder::littleEndianShort (record + 28);
+        entries.push_back ({ juce::String::fromUTF8 (record + 46, nameLength),
+                             juce::ByteOrder::littleEndianInt (record + 16),
+                             (juce::int64) juce::ByteOrder::littleEndianInt (record + 24) });
+        record += 46 + nameLength + juce::ByteOrder::littleEndianShort (record + 30) + juce::ByteOrder::littleEndianShort (record + 32);
+    }
+
+    return entries;
+}
+
+juce::uint32 checksumOf (const juce::File& file)
+{
+    juce::MemoryBlock content;
+    file.loadFileAsData (content);
+    return (juce::uint32) ::crc32 (0, static_cast<const Bytef*> (content.getData()), (uInt) content.getSize());
+}
+
+/** The DOS attributes kept on the file, or nothing when it carries none. */
+std::optional<std::string> dosAttributesOf (const juce::File& file)
+{
+    char value[64];
+    const auto length = ::getxattr (file.getFullPathName().toRawUTF8(), "user.DOSATTRIB", value, sizeof (value));
+
+    if (length < 0)
+        return std::nullopt;
+
+    return std::string (value, (size_t) length);
+}
+
+const std::optional<std::string> hiddenOnly { "0x2" };
+
+juce::MemoryBlock contentOf (const juce::File& file)
+{
+    juce::MemoryBlock content;
+    file.loadFileAsData (content);
+    return content;
+}
+
+std::set<juce::String> filesBelow (const juce::File& folder)
+{
+    std::set<juce::String> paths;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true))
+        paths.insert (file.getFullPathName());
+
+    return paths;
+}
+
+/** What a complete install of the carried archive leaves: every entry byte for byte, all
+    hidden but the plug-in itself, and no archive. */
+void expectCarriedPluginIn (const juce::File& target)
+{
+    const auto pluginFolder = target.getChildFile ("QJ-8");
+    EXPECT_FALSE (target.getChildFile ("QJ8.zip").exists());
+    EXPECT_EQ (pluginFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 54);
+
+    auto hiddenFiles = 0;
+
+    for (const auto& entry : centralDirectoryOf (carriedArchive()))
+    {
+        SCOPED_TRACE (entry.name);
+        const auto file = target.getChildFile (entry.name);
+        ASSERT_EQ (file.getParentDirectory(), pluginFolder);
+        ASSERT_TRUE (file.existsAsFile());
+        EXPECT_EQ (file.getSize(), entry.size);
+        EXPECT_EQ (checksumOf (file), entry.checksum);
+
+        const auto attributes = dosAttributesOf (file);
+        EXPECT_EQ (attributes, entry.name == pluginEntryName ? std::nullopt : hiddenOnly);
+        hiddenFiles += attributes.has_value() ? 1 : 0;
+    }
+
+    EXPECT_EQ (hiddenFiles, 53);
+}
+
+class InstallRoutine : public testing::Test
+{
+protected:
+    TemporaryFolder temporary;
+    const juce::File root { temporary.folder };
+
+    // Neither "lib" nor "vst3" exists yet: the install has to make them.
+    const juce::File shared { root.getChildFile ("lib/vst3") };
+    const juce::File target { shared.getChildFile ("Tarnvel") };
+
+    InstallOutcome install (const juce::MemoryBlock& archive) const
+    {
+        return installPluginArchive (shared, archive.getData(), archive.getSize());
+    }
+};
+} // namespace
+
+TEST_F (InstallRoutine, FirstInstallMakesMissingFoldersAndLandsEveryEntry)
+{
+    const auto outcome = install (carriedArchive());
+
+    EXPECT_TRUE (outcome.succeeded);
+    EXPECT_EQ (outcome.statusText, "Install Successful!");
+    EXPECT_EQ (target, pluginFolderIn (shared));
+    EXPECT_EQ (target.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    expectCarriedPluginIn (target);
+}
+
+TEST_F (InstallRoutine, InstallOverAnEarlierOneReplacesEachFileWholeAndLeavesForeignFiles)
+{
+    ASSERT_TRUE (install (carriedArchive()).succeeded);
+
+    // Longer garbage written in place into a hidden and into the visible file (so the hidden
+    // one keeps its attribute), a stale archive, and files of others.
+    const auto garbage = randomBytes (5'000'000);
+    const auto hiddenFile = target.getChildFile ("QJ-8").findChildFiles (juce::File::findFiles, false, "*.txt")[0];
+
+    for (const auto& file : { hiddenFile, target.getChildFile (pluginEntryName) })
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.setPosition (0) && out.write (garbage.getData(), garbage.getSize()));
+    }
+
+    ASSERT_EQ (hiddenFile.getSize(), (juce::int64) garbage.getSize());
+    ASSERT_EQ (dosAttributesOf (hiddenFile), hiddenOnly);
+    ASSERT_TRUE (target.getChildFile ("QJ8.zip").replaceWithText ("stale"));
+    const auto foreignFiles = { target.getChildFile ("Other/settings.xml"), target.getChildFile ("QJ-8/user-preset.fxp") };
+
+    for (const auto& file : foreignFiles)
+        ASSERT_TRUE (file.create().wasOk() && file.replaceWithText ("kept"));
+
+    const auto outcome = install (carriedArchive());
+
+    EXPECT_TRUE (outcome.succeeded);
+    EXPECT_EQ (outcome.statusText, "Install Successful!");
+
+    for (const auto& file : foreignFiles)
+    {
+        EXPECT_EQ (file.loadFileAsString(), "kept");
+        file.deleteFile();
+    }
+
+    expectCarriedPluginIn (target);
+}
+
+TEST_F (InstallRoutine, HiddenAttributeFollowsTheStoredNameAndFolderEntriesMakeOnlyAFolder)
+{
+    struct Case { const char* name; bool hidden; };
+    const Case cases[] = {
+        { "QJ-8/QJ-8.vst3", false },
+        { "QJ-8/upper.SEM", true },
+        { "QJ-8/mixed.Png", true },
+        { "QJ-8/mixed.bMp", true },
+        { "QJ-8/module.sem.bak", false },
+        { "QJ-8/pictures.png/raw.dat", false },
+        { "QJ-8/readme.TXT", true },
+        { "QJ-8/notes_txt/plain.bin", true },
+        { "QJ-8/mytxtfile.dat", true },
+        { "QJ-8/empty.bin", false },
+    };
+
+    // Each file holds its own name, but one of length 0.
+    const auto dataFor = [] (const juce::String& name)
+    {
+        return name == "QJ-8/empty.bin" ? juce::MemoryBlock() : bytesOf (name);
+    };
+
+    std::vector<Entry> entries { { "QJ-8/only-a-folder/", {} } };
+
+    for (const auto& c : cases)
+        entries.push_back ({ c.name, dataFor (c.name) });
+
+    const auto outcome = install (zipOf (entries, 6));
+
+    ASSERT_TRUE (outcome.succeeded) << outcome.statusText;
+    EXPECT_TRUE (target.getChildFile ("QJ-8/only-a-folder").isDirectory());
+    EXPECT_EQ (target.getChildFile ("QJ-8/only-a-folder").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = target.getChildFile (c.name);
+        ASSERT_TRUE (file.existsAsFile());
+        EXPECT_EQ (contentOf (file), dataFor (c.name));
+        EXPECT_EQ (dosAttributesOf (file), c.hidden ? hiddenOnly : std::nullopt);
+    }
+}
+
+TEST_F (InstallRoutine, FailuresStopAtTheFirstAndLeaveWhatWasDone)
+{
+    const auto carried = carriedArchive();
+    const auto carriedEntries = centralDirectoryOf (carried);
+    ASSERT_EQ (carriedEntries.size(), 54u);
+    ASSERT_EQ (carriedEntries[43].name, pluginEntryName);
+
+    std::vector<juce::String> entriesBeforePlugin;
+
+    for (size_t i = 0; i < 43; ++i)
+        entriesBeforePlugin.push_back (carriedEntries[i].name);
+
+    const auto withUnsafeSecond = [] (const juce::String& unsafeName)
+    {
+        return zipOf ({ { "QJ-8/first.txt", bytesOf ("first") }, { unsafeName, bytesOf ("escaped") }, { "QJ-8/after.bin", bytesOf ("after") } });
+    };
+
+    const auto escapeByAbsoluteName = root.getChildFile ("escape.bin").getFullPathName();
+
+    struct Case
+    {
+        const char* what;
+        juce::String blockingFile, blockingFolder; // relative to the shared folder
+        juce::MemoryBlock archive;
+        juce::String messagePrefix, messagePath;   // the path relative to the target folder
+        std::vector<juce::String> extractedBefore;
+        bool archiveStays;
+    };
+
+    const Case cases[] = {
+        { "a file at the target folder's path", "Tarnvel", {}, carried,
+          "Failed to create installation directory.", {}, {}, false },
+        { "a file where an entry's folder must be", "Tarnvel/QJ-8/sub", {},
+          zipOf ({ { "QJ-8/first.txt", bytesOf ("first") }, { "QJ-8/sub/deeper/second.bin", bytesOf ("2") }, { "QJ-8/third.png", bytesOf ("3") } }),
+          "Failed to create directory: ", "QJ-8/sub/deeper", { "QJ-8/first.txt" }, true },
+        { "a folder where an entry's file must be", {}, "Tarnvel/QJ-8/QJ-8.vst3", carried,
+          "Failed to create file: ", pluginEntryName, entriesBeforePlugin, true },
+        { "an archive that is no zip", {}, {}, bytesOf ("plain text, no archive"),
+          "Failed to open ZIP file or ZIP file is empty.", {}, {}, true },
+        { "a zip without entries", {}, {}, zipOf ({}),
+          "Failed to open ZIP file or ZIP file is empty.", {}, {}, true },
+        { "a name that climbs into the shared folder", {}, {}, withUnsafeSecond ("../escape.bin"),
+          "Failed to create file: ", "../escape.bin", { "QJ-8/first.txt" }, true },
+        { "a name that climbs above the shared folder", {}, {}, withUnsafeSecond ("QJ-8/../../../escape.bin"),
+          "Failed to create file: ", "QJ-8/../../../escape.bin", { "QJ-8/first.txt" }, true },
+        { "an absolute name", {}, {}, withUnsafeSecond (escapeByAbsoluteName),
+          "Failed to create file: ", escapeByAbsoluteName, { "QJ-8/first.txt" }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::set<juce::String> expectedFiles;
+
+        if (c.blockingFile.isNotEmpty())
+        {
+            const auto blocker = shared.getChildFile (c.blockingFile);
+            ASSERT_TRUE (blocker.create().wasOk());
+            expectedFiles.insert (blocker.getFullPathName());
+        }
+
+        if (c.blockingFolder.isNotEmpty())
+        {
+            ASSERT_TRUE (shared.getChildFile (c.blockingFolder).createDirectory().wasOk());
+        }
+
+        const auto outcome = install (c.archive);
+
+        EXPECT_FALSE (outcome.succeeded);
+        EXPECT_EQ (outcome.statusText, c.messagePrefix + (c.messagePath.isEmpty() ? juce::String() : target.getChildFile (c.messagePath).getFullPathName()));
+
+        for (const auto& name : c.extractedBefore)
+        {
+            EXPECT_EQ (dosAttributesOf (target.getChildFile (name)), hiddenOnly) << name;
+            expectedFiles.insert (target.getChildFile (name).getFullPathName());
+        }
+
+        const auto archiveFile = target.getChildFile ("QJ8.zip");
+
+        if (c.archiveStays)
+        {
+            EXPECT_EQ (contentOf (archiveFile), c.archive);
+            expectedFiles.insert (archiveFile.getFullPathName());
+        }
+
+        // Nothing else was written, neither further entries nor anything outside the target.
+        EXPECT_EQ (filesBelow (root), expectedFiles);
+
+        ASSERT_TRUE (root.deleteRecursively() && root.createDirectory().wasOk());
+    }
+}
+
+//==============================================================================
+// Cases that need another user or another file system run in a fresh process of this binary,
+// started behind setpriv (an unprivileged user) or unshare (a private tmpfs). The inner half
+// is a disabled test of the suite Confined, which only its outer half runs; it finds its
+// folder in TARNVEL_TEST_FOLDER.
+namespace
+{
+constexpr auto folderVariable = "TARNVEL_TEST_FOLDER";
+
+const juce::StringArray asUnprivilegedUser { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" };
+
+juce::StringArray onPrivateTmpfs (const juce::String& mountPoint, const juce::String& size)
+{
+    return { "unshare", "-m", "sh", "-c", "mount -t tmpfs -o size=\"$1\" tmpfs \"$2\" && shift 2 && exec \"$@\"",
+             "sh", size, mountPoint };
+}
+
+struct ChildRun
+{
+    juce::uint32 exitCode = 1;
+    juce::String output;
+};
+
+ChildRun runChild (const juce::StringArray& command)
+{
+    juce::ChildProcess child;
+
+    if (! child.start (command))
+        return { 1, "cannot start " + command.joinIntoString (" ") };
+
+    ChildRun run;
+    run.output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (-1);
+    run.exitCode = child.getExitCode();
+    return run;
+}
+
+bool wrapperWorks (juce::StringArray wrapper)
+{
+    wrapper.add ("true");
+    return runChild (wrapper).exitCode == 0;
+}
+
+/** Runs Confined.DISABLED_<testName> behind the wrapper; true when it ran and passed. */
+testing::AssertionResult runConfined (juce::StringArray wrapper, const char* testName, const juce::File& folder)
+{
+    wrapper.addArray ({ "env", juce::String (folderVariable) + "=" + folder.getFullPathName(),
+                        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                        "--gtest_also_run_disabled_tests",
+                        juce::String ("--gtest_filter=Confined.DISABLED_") + testName });
+
+    const auto run = runChild (wrapper);
+
+    // A filter that matches nothing passes too, so the child must report its one test.
+    if (run.exitCode == 0 && run.output.contains ("[  PASSED  ] 1 test."))
+        return testing::AssertionSuccess();
+
+    return testing::AssertionFailure() << testName << " exited with " << run.exitCode << ":\n" << run.output;
+}
+
+juce::File confinedFolder()
+{
+    return juce::File (juce::SystemStats::getEnvironmentVariable (folderVariable, {}));
+}
+
+// The confined halves write only where a private tmpfs lies, never on the machine's own disk.
+bool isTmpfs (const juce::File& folder)
+{
+    struct statfs info {};
+    return folder.isDirectory() && ::statfs (folder.getFullPathName().toRawUTF8(), &info) == 0 && info.f_type == TMPFS_MAGIC;
+}
+
+juce::int64 pagesFor (juce::int64 bytes)
+{
+    constexpr juce::int64 page = 4096;
+    return (bytes + page - 1) / page * page;
+}
+
+/** Fills the folder's file system up to the given free space. */
+testing::AssertionResult leaveFreeSpace (const juce::File& folder, juce::int64 bytes)
+{
+    const auto filler = folder.getChildFile ("filler");
+    {
+        juce::FileOutputStream out (filler);
+
+        if (! out.writeRepeatedByte (0, (size_t) (folder.getBytesFreeOnVolume() - bytes)))
+            return testing::AssertionFailure() << "cannot write the filler";
+    }
+
+    if (folder.getBytesFreeOnVolume() != bytes)
+        return testing::AssertionFailure() << "free space is " << folder.getBytesFreeOnVolume() << ", not " << bytes;
+
+    return testing::AssertionSuccess();
+}
+} // namespace
+
+TEST_F (InstallRoutine, WithoutWriteAccessToTheSharedFolder)
+{
+    if (! wrapperWorks (asUnprivilegedUser))
+    {
+        GTEST_SKIP() << "setpriv cannot switch to an unprivileged user on this machine";
+    }
+
+    // The shared folder, and later the target folder, belong to root with mode 0755; the
+    // install runs as nobody.
+    const auto ownedByRoot = [] (const juce::File& folder)
+    {
+        return folder.createDirectory().wasOk() && ::chmod (folder.getFullPathName().toRawUTF8(), 0755) == 0;
+    };
+
+    ASSERT_TRUE (ownedByRoot (shared));
+    ASSERT_TRUE (runConfined (asUnprivilegedUser, "CannotCreateTheTargetFolder", shared));
+    EXPECT_FALSE (target.exists());
+
+    const auto earlierArchive = target.getChildFile ("QJ8.zip");
+    ASSERT_TRUE (ownedByRoot (target) && earlierArchive.replaceWithText ("from an earlier run"));
+
+    ASSERT_TRUE (runConfined (asUnprivilegedUser, "CannotWriteTheArchive", shared));
+    EXPECT_EQ (earlierArchive.loadFileAsString(), "from an earlier run");
+    EXPECT_EQ (filesBelow (root), std::set<juce::String> { earlierArchive.getFullPathName() });
+}
+
+TEST (Confined, DISABLED_CannotCreateTheTargetFolder)
+{
+    ASSERT_NE (::geteuid(), 0u);
+    const auto outcome = installPluginArchive (confinedFolder(), BinaryData::QJ8_zip, BinaryData::QJ8_zipSize);
+
+    EXPECT_FALSE (outcome.succeeded);
+    EXPECT_EQ (outcome.statusText, "Failed to create installation directory.");
+}
+
+TEST (Confined, DISABLED_CannotWriteTheArchive)
+{
+    ASSERT_NE (::geteuid(), 0u);
+    const auto outcome = installPluginArchive (confinedFolder(), BinaryData::QJ8_zip, BinaryData::QJ8_zipSize);
+
+    EXPECT_FALSE (outcome.succeeded);
+    EXPECT_EQ (outcome.statusText, "Failed to copy the ZIP file.");
+}
+
+TEST (InstallRoutineOnAFullDisk, FailsWithTheFileThatDidNotFit)
+{
+    TemporaryFolder mountPoint;
+    const auto wrapper = onPrivateTmpfs (mountPoint.folder.getFullPathName(), "8m");
+
+    if (! wrapperWorks (wrapper))
+    {
+        GTEST_SKIP() << "unshare cannot mount a private tmpfs on this machine";
+    }
+
+    EXPECT_TRUE (runConfined (wrapper, "DiskFillsUp", mountPoint.folder));
+    EXPECT_EQ (mountPoint.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST (Confined, DISABLED_DiskFillsUp)
+{
+    const auto disk = confinedFolder();
+    ASSERT_TRUE (isTmpfs (disk));
+
+    const auto shared = disk.getChildFile ("vst3");
+    const auto target = pluginFolderIn (shared);
+
+    struct Case
+    {
+        const char* what;
+        size_t entrySize;
+        juce::int64 spaceBeyondTheArchive;
+    };
+
+    // An entry larger than the 16384-byte write buffer fails inside the copy; a smaller one only
+    // in the closing flush, which the framework does not report.
+    const Case cases[] = {
+        { "the archive does not fit", 256 * 1024, -128 * 1024 },
+        { "an entry larger than the write buffer", 256 * 1024, 64 * 1024 },
+        { "an entry within the write buffer", 12000, 4096 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto archive = zipOf ({ { "QJ-8/notes.txt", randomBytes (c.entrySize) } });
+        ASSERT_TRUE (leaveFreeSpace (disk, pagesFor ((juce::int64) archive.getSize()) + c.spaceBeyondTheArchive));
+
+        const auto outcome = installPluginArchive (shared, archive.getData(), archive.getSize());
+        const auto entryFile = target.getChildFile ("QJ-8/notes.txt");
+
+        EXPECT_FALSE (outcome.succeeded);
+
+        if (c.spaceBeyondTheArchive < 0)
+        {
+            EXPECT_EQ (outcome.statusText, "Failed to copy the ZIP file.");
+            EXPECT_FALSE (target.getChildFile ("QJ-8").exists());
+        }
+        else
+        {
+            EXPECT_EQ (outcome.statusText, "Failed to write to file: " + entryFile.getFullPathName());
+            EXPECT_GT (entryFile.getSize(), 0);
+            EXPECT_LT (entryFile.getSize(), (juce::int64) c.entrySize);
+            EXPECT_EQ (dosAttributesOf (entryFile), std::nullopt);
+            EXPECT_EQ (contentOf (target.getChildFile ("QJ8.zip")), archive);
+        }
+
+        ASSERT_TRUE (shared.deleteRecursively() && disk.getChildFile ("filler").deleteFile());
+    }
+}
+
+TEST (InstallerScreenInstall, ShowsEachOutcomeAndIgnoresASecondClick)
+{
+    const auto wrapper = onPrivateTmpfs ("/usr/local/lib", "64m");
+
+    if (! wrapperWorks (wrapper))
+    {
+        GTEST_SKIP() << "unshare cannot mount a private tmpfs over /usr/local/lib on this machine";
+    }
+
+    EXPECT_TRUE (runConfined (wrapper, "ScreenOutcomes", juce::File ("/usr/local/lib")));
+}
+
+TEST (Confined, DISABLED_ScreenOutcomes)
+{
+    // The screen installs into the machine's fixed shared folder: only ever below a private tmpfs.
+    const auto lib = confinedFolder();
+    ASSERT_TRUE (isTmpfs (lib));
+    ASSERT_EQ (sharedVst3Folder(), lib.getChildFile ("vst3"));
+    const auto target = pluginFolderIn (sharedVst3Folder());
+
+    struct Case
+    {
+        const char* what;
+        bool somethingInTheWay;
+        juce::String statusText;
+    };
+
+    const Case cases[] = {
+        { "failure", true, "Failed to create installation directory." },
+        { "success", false, "Install Successful!" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // A file where the shared folder would be made.
+        if (c.somethingInTheWay)
+        {
+            ASSERT_TRUE (sharedVst3Folder().create().wasOk());
+        }
+
+        ScreenProbe screen;
+        screen.agreeButton.triggerClick();
+        ScreenProbe::pumpMessages();
+        ASSERT_TRUE (screen.installButton.isVisible() && screen.installButton.isEnabled());
+
+        screen.installButton.triggerClick();
+        ScreenProbe::pumpMessages();
+
+        const auto succeeded = ! c.somethingInTheWay;
+        EXPECT_EQ (screen.statusText, c.statusText);
+        EXPECT_EQ (screen.isInstalled, succeeded);
+        EXPECT_FALSE (screen.installButton.isEnabled());
+        EXPECT_EQ (screen.isTimerRunning(), succeeded);
+
+        if (succeeded)
+            expectCarriedPluginIn (target);
+
+        // Undo what the first click did on disk: a second install would show by redoing it.
+        ASSERT_TRUE (sharedVst3Folder().deleteRecursively());
+        screen.installButton.triggerClick();
+        ScreenProbe::pumpMessages();
+
+        EXPECT_EQ (screen.statusText, c.statusText);
+        EXPECT_EQ (screen.isInstalled, succeeded);
+        EXPECT_FALSE (sharedVst3Folder().exists());
+    }
+}
