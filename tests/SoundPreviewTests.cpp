@@ -318,7 +318,7 @@ TEST_F (SoundPreview, PlaysTheDemoFromItsFirstSampleAndAgainAfterItsEnd)
 
     const auto offset = firstOnset - start.demoPosition;
     for (size_t at = seconds (1); at + seconds (3) < demo.size(); at += seconds (5))
-        EXPECT_GT (correlation (sound, offset + at, demo, at, seconds (1)), 0.9) << "at " << at / rate << " s";
+        EXPECT_GT (correlation (sound, offset + at, demo, at, seconds (1)), 0.9) << "at " << (double) at / rate << " s";
 
     // The demo ends in silence; after it, the second round starts from the demo's first sample.
     const auto secondOnset = firstSound (sound, offset + demo.size());
