@@ -73,7 +73,21 @@ class XSession:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
+        problems = self.program_problems()
         shutil.rmtree(self.folder, ignore_errors=True)
+        if problems and exc[0] is None:
+            raise AssertionError(problems)
+
+    def program_problems(self):
+        """What the program's own checks reported: the framework's leak detector in a debug
+        build, and the sanitizers in a sanitizer build."""
+        path = os.path.join(self.folder, "program.log")
+        if not os.path.exists(path):
+            return ""
+        with open(path, errors="replace") as log:
+            text = log.read()
+        markers = ("Leaked objects detected", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
+        return text[-8000:] if any(marker in text for marker in markers) else ""
 
     @property
     def env(self):
