@@ -8,8 +8,11 @@ const juce::Colour background { 0xff1f1f1f };
 
 // Solid parts of the ring's lettering, clear of the emblem: the ring covers these when upright...
 const juce::Point<int> uprightLetters[] { { 259, 63 }, { 150, 166 }, { 241, 274 } };
-// ...and this one when turned an eighth of a turn clockwise, but none of the others.
-const juce::Point<int> eighthTurnLetter { 205, 82 };
+// ...and these when turned a fifth of a turn clockwise; neither the upright ring nor one turned
+// the other way covers them. (The lettering repeats every eighth of a turn, so an eighth would
+// not tell the direction.)
+constexpr auto turn = 0.2f;
+const juce::Point<int> turnedLetters[] { { 240, 63 }, { 362, 166 }, { 248, 277 } };
 
 // The bottom strip without the sound button, and the band at the top where the path line goes.
 const juce::Rectangle<int> statusArea { 40, 305, 460, 45 };
@@ -97,10 +100,19 @@ struct ScreenFixture : public testing::Test
 
     static void expectRing (const juce::Image& picture, juce::Colour ring, bool upright)
     {
-        for (auto point : uprightLetters)
-            EXPECT_TRUE (near (picture.getPixelAt (point.x, point.y), upright ? ring : background)) << point.toString();
+        // Where the ring is not, at most the soft edge of a nearby letter shows.
+        const auto expectAt = [&picture] (juce::Point<int> point, bool covered, juce::Colour colour)
+        {
+            EXPECT_TRUE (covered ? near (picture.getPixelAt (point.x, point.y), colour)
+                                 : near (picture.getPixelAt (point.x, point.y), background, 0x50))
+                << point.toString();
+        };
 
-        EXPECT_TRUE (near (picture.getPixelAt (eighthTurnLetter.x, eighthTurnLetter.y), upright ? background : ring));
+        for (auto point : uprightLetters)
+            expectAt (point, upright, ring);
+
+        for (auto point : turnedLetters)
+            expectAt (point, ! upright, ring);
     }
 
     ScreenProbe screen;
@@ -176,7 +188,7 @@ TEST_F (ScreenFixture, AfterAgreeTheLicenceGoesAndTheWhiteRingTurnsClockwiseAbou
     for (const auto upright : { true, false })
     {
         SCOPED_TRACE (upright);
-        screen.ringRotation = upright ? 0.0f : 0.125f;
+        screen.ringRotation = upright ? 0.0f : turn;
         const auto picture = screen.snapshot();
 
         EXPECT_FALSE (screen.licenceViewport.isVisible());
@@ -191,7 +203,7 @@ TEST_F (ScreenFixture, AfterAgreeTheLicenceGoesAndTheWhiteRingTurnsClockwiseAbou
 TEST_F (ScreenFixture, SuccessShowsTheUprightGreenRingAndBothLinesAtTheFadeOpacity)
 {
     screen.handleAgreeClick();
-    screen.ringRotation = 0.125f;
+    screen.ringRotation = turn;
     screen.isInstalled = true;
     screen.statusText = "Install Successful!";
 
@@ -215,7 +227,7 @@ TEST_F (ScreenFixture, FailureShowsTheMessageInOpaqueWhiteOverTheRingAtItsLastAn
     const juce::String message { "Could not create the folder /usr/local/lib/vst3/Tarnvel: permission denied" };
 
     screen.handleAgreeClick();
-    screen.ringRotation = 0.125f;
+    screen.ringRotation = turn;
     screen.statusText = message;
     const auto picture = screen.snapshot();
 
