@@ -44,12 +44,15 @@ class XSession:
         self.folder = tempfile.mkdtemp(prefix="tarnvel-x-")
 
     def __enter__(self):
-        for number in range(90, 140):
-            if not os.path.exists(f"/tmp/.X{number}-lock"):
-                break
-        self.display = f":{number}"
-        self._spawn(["Xvfb", self.display, "-screen", "0", f"{self.screen[0]}x{self.screen[1]}x24",
-                     "-nolisten", "tcp", "-noreset"])
+        # Xvfb picks a free display itself: lock files left by killed servers and sessions of
+        # other test runs on the same machine would fool a guess.
+        read_end, write_end = os.pipe()
+        self.processes.append(subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                                f"{self.screen[0]}x{self.screen[1]}x24", "-nolisten", "tcp", "-noreset"],
+                                               pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            self.display = ":" + pipe.readline().strip()
         self._wait_for(lambda: self.run(["xdpyinfo"], check=False).returncode == 0, 10, "Xvfb did not start")
         self._spawn(["openbox", "--sm-disable"])
         self._wait_for(lambda: "Name: Openbox" in self.run(["wmctrl", "-m"], check=False).stdout, 10,
