@@ -93,26 +93,27 @@ class Animations(unittest.TestCase):
 
         self.session.click(*self.at(origin, AGREE))
         time.sleep(0.3)
-        upright = self.session.screenshot()
+        shot = self.session.screenshot()
         for point in RING_LETTERS:
-            self.assertTrue(close_to(upright.pixel(*self.at(origin, point)), (255, 255, 255), 24))
+            self.assertTrue(close_to(shot.pixel(*self.at(origin, point)), (255, 255, 255), 24))
+        upright = region(shot, origin, RING_BAND)
+        ring = lambda: region(self.session.screenshot(), origin, RING_BAND)
         time.sleep(0.5)
-        self.assertEqual(region(self.session.screenshot(), origin, RING_BAND), region(upright, origin, RING_BAND),
-                         "the ring turned without the pointer on the emblem")
+        self.assertTrue(ring() == upright, "the ring turned without the pointer on the emblem")
 
         self.session.move_pointer(*self.at(origin, EMBLEM_CENTRE))
         time.sleep(0.5)
-        turning = region(self.session.screenshot(), origin, RING_BAND)
-        self.assertNotEqual(turning, region(upright, origin, RING_BAND))
+        turning = ring()
+        self.assertFalse(turning == upright, "the ring did not turn under the pointer")
         time.sleep(0.5)
-        self.assertNotEqual(region(self.session.screenshot(), origin, RING_BAND), turning)
+        self.assertFalse(ring() == turning, "the ring stopped under the pointer")
 
         self.session.move_pointer(*self.at(origin, OFF_THE_EMBLEM))
         time.sleep(0.3)
-        stopped = region(self.session.screenshot(), origin, RING_BAND)
-        self.assertNotEqual(stopped, region(upright, origin, RING_BAND))
+        stopped = ring()
+        self.assertFalse(stopped == upright, "the ring went back upright")
         time.sleep(0.5)
-        self.assertEqual(region(self.session.screenshot(), origin, RING_BAND), stopped)
+        self.assertTrue(ring() == stopped, "the ring kept turning after the pointer left")
 
     def test_a_real_install_fades_in_the_green_ring_and_the_outcome(self):
         machine_folder_before = os.path.exists("/usr/local/lib/vst3")
