@@ -91,12 +91,14 @@ TEST_F (ToggleFixture, CaptionHeightIsAQuarterOfTheWidthInWholePixels)
 
 TEST_F (ToggleFixture, TogglesSmallerThanTheInsetGetAnEmptyOutlineRectangle)
 {
-    for (const auto& size : { juce::Point<int> (3, 33), juce::Point<int> (100, 3), juce::Point<int> (1, 1) })
-    {
-        SCOPED_TRACE (size.toString());
-        toggle.setSize (size.x, size.y);
+    struct Case { int width, height; float captionHeight; };
 
-        EXPECT_TRUE (samePixels (drawOverBlack (toggle), expectedToggle (size.x, size.y, "Agree", juce::Colours::white, (float) (size.x / 4))));
+    for (const auto& c : { Case { 3, 33, 0.0f }, Case { 100, 3, 25.0f }, Case { 1, 1, 0.0f } })
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        toggle.setSize (c.width, c.height);
+
+        EXPECT_TRUE (samePixels (drawOverBlack (toggle), expectedToggle (c.width, c.height, "Agree", juce::Colours::white, c.captionHeight)));
     }
 }
 
