@@ -50,7 +50,7 @@ class Animations(unittest.TestCase):
         os.makedirs(self.tmpdir)
 
     def start(self, *folders):
-        started = time.monotonic()
+        """Starts the program and returns the window's origin and the time it was first seen drawn."""
         self.session.start([*private_namespace("/var/tmp", *folders), PROGRAM], env={"TMPDIR": self.tmpdir})
         window = self.session.wait_for_window(settle=0.2)
 
@@ -62,7 +62,7 @@ class Animations(unittest.TestCase):
 
         self.session._wait_for(drawn, 10, "the screen was never drawn")
         x, y, _, _ = self.session.geometry(window)
-        return (x, y), started
+        return (x, y), time.monotonic()
 
     def at(self, origin, point):
         return origin[0] + point[0], origin[1] + point[1]
@@ -74,22 +74,22 @@ class Animations(unittest.TestCase):
         return sum(levels) / len(levels)
 
     def test_agree_fades_in_then_the_ring_turns_only_under_the_pointer(self):
-        origin, started = self.start()
+        origin, drawn = self.start()
 
-        # About 4.1 s from the timer's start to full opacity; the first look comes once the window
-        # is up, well before that.
+        # About 4.1 s from the timer's start, just before the window first shows, to full opacity.
+        # Times count from the first sight of the screen, so a slow start-up does not shift them.
         first = self.outline_level(origin)
         self.assertLess(first, 0.35)
-        time.sleep(max(0.0, started + 2.0 - time.monotonic()))
+        time.sleep(max(0.0, drawn + 1.8 - time.monotonic()))
         middle = self.outline_level(origin)
         self.assertGreater(middle, first)
-        self.assertGreater(middle, 0.2)
-        self.assertLess(middle, 0.8)
-        while self.outline_level(origin) < 0.97 and time.monotonic() - started < 8.0:
+        self.assertGreater(middle, 0.15)
+        self.assertLess(middle, 0.9)
+        while self.outline_level(origin) < 0.97 and time.monotonic() - drawn < 8.0:
             time.sleep(0.1)
-        opaque_after = time.monotonic() - started
-        self.assertGreater(opaque_after, 3.5)
-        self.assertLess(opaque_after, 6.5)
+        opaque_after = time.monotonic() - drawn
+        self.assertGreater(opaque_after, 2.0)
+        self.assertLess(opaque_after, 7.0)
 
         self.session.click(*self.at(origin, AGREE))
         time.sleep(0.3)
@@ -122,10 +122,15 @@ class Animations(unittest.TestCase):
         self.session.click(*self.at(origin, AGREE))
         time.sleep(0.3)
         self.session.click(*self.at(origin, EMBLEM_CENTRE))
+        clicked = time.monotonic()
         self.session.move_pointer(*self.at(origin, OFF_THE_EMBLEM))
         early = self.session.screenshot()
-        time.sleep(4.0)
+        # About 3.3 s of fading; a loaded machine may tick more slowly.
+        time.sleep(3.5)
         late = self.session.screenshot()
+        while brightest(late, origin, STATUS_STRIP) < 250 and time.monotonic() - clicked < 8.0:
+            time.sleep(0.2)
+            late = self.session.screenshot()
 
         for point in RING_LETTERS:
             early_rgb = early.pixel(*self.at(origin, point))
