@@ -9,8 +9,8 @@ const juce::Colour background { 0xff1f1f1f };
 // Solid parts of the ring's lettering, clear of the emblem: the ring covers these when upright...
 const juce::Point<int> uprightLetters[] { { 259, 63 }, { 150, 166 }, { 241, 274 } };
 // ...and these when turned a fifth of a turn clockwise; neither the upright ring nor one turned
-// the other way covers them. (The lettering repeats every eighth of a turn, so an eighth would
-// not tell the direction.)
+// the other way covers them. (Turned an eighth either way, the lettering looks the same, so an
+// eighth would not tell the direction.)
 constexpr auto turn = 0.2f;
 const juce::Point<int> turnedLetters[] { { 240, 63 }, { 362, 166 }, { 248, 277 } };
 
