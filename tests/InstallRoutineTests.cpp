@@ -49,7 +49,8 @@ juce::MemoryBlock zipOf (const std::vector<Entry>& entries, int compressionLevel
     juce::ZipFile::Builder builder;
 
     for (const auto& entry : entries)
-        builder.addEntry (new juce::MemoryInputStream (entry.data, true), compressionLevel, entry.name, juce::Time::getCurrentTime());
+        builder.addEntry (new juce::MemoryInputStream (entry.data.getData(), entry.data.getSize(), false),
+                          compressionLevel, entry.name, juce::Time::getCurrentTime());
 
     juce::MemoryOutputStream archive;
     builder.writeToStream (archive, nullptr);
