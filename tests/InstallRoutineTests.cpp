@@ -260,7 +260,8 @@ TEST_F (InstallRoutine, HiddenAttributeFollowsTheStoredNameAndFolderEntriesMakeO
         SCOPED_TRACE (c.name);
         const auto file = target.getChildFile (c.name);
         ASSERT_TRUE (file.existsAsFile());
-        EXPECT_EQ (contentOf (file), dataFor (c.name));
+        // Compared as text: the framework's comparison of two empty blocks hands memcmp null pointers.
+        EXPECT_EQ (contentOf (file).toString(), dataFor (c.name).toString());
         EXPECT_EQ (dosAttributesOf (file), c.hidden ? hiddenOnly : std::nullopt);
     }
 }
