@@ -1,8 +1,9 @@
 # The two commands of the README. Both set the machine up first (scripts/bootstrap).
 BUILD_DIR ?= build
+SANITIZE_DIR ?= build-sanitize
 PROGRAM := $(BUILD_DIR)/TarnvelInstaller_artefacts/Release/Tarnvel Installer
 
-.PHONY: run test build setup
+.PHONY: run test build build-sanitize setup
 
 setup:
 	@scripts/bootstrap
@@ -10,6 +11,12 @@ setup:
 build: setup
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 	@cmake --build $(BUILD_DIR)
+
+# Our code and the JUCE modules with AddressSanitizer, UndefinedBehaviorSanitizer and the
+# install fuzzer (clang, debug build with JUCE's leak detector).
+build-sanitize: setup
+	@CC=clang CXX=clang++ cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNVEL_SANITIZERS=ON > /dev/null
+	@cmake --build $(SANITIZE_DIR)
 
 run: build
 	@if ! xdpyinfo > /dev/null 2>&1; then \
@@ -19,5 +26,6 @@ run: build
 	fi
 	@"$(PROGRAM)"
 
-test: build
+test: build build-sanitize
 	@cd $(BUILD_DIR) && ctest --output-on-failure --no-tests=error
+	@cd $(SANITIZE_DIR) && ctest --output-on-failure --no-tests=error

@@ -35,7 +35,7 @@ class RealInstall(unittest.TestCase):
                 self.fail(message)
             time.sleep(0.1)
 
-    def test_agree_then_install_lands_the_plugin_and_shows_the_outcome(self):
+    def test_a_whole_life_agree_install_mute_close(self):
         machine_had_target = os.path.exists(os.path.join(SHARED_FOLDER, "Tarnvel"))
         program = self.session.start(IN_PRIVATE_LIB + [PROGRAM], env={"TMPDIR": self.tmpdir})
         window = self.session.wait_for_window()
@@ -73,8 +73,13 @@ class RealInstall(unittest.TestCase):
         self.wait_for(lambda: self.session.screenshot().count(status_strip, light) > before + 100, 10,
                       "no outcome appeared in the status strip")
 
+        # The rest of a whole life: mute the demo, then close. In the sanitizer build the exit
+        # code and the program's log also say whether anything leaked or was misused on the way.
+        self.session.click(x + 20, y + 330)
+        time.sleep(0.5)
         self.session.request_close(window)
         self.assertEqual(wait_for_exit(program), 0)
+        self.assertEqual(os.listdir(self.tmpdir), [])
         self.assertEqual(os.path.exists(os.path.join(SHARED_FOLDER, "Tarnvel")), machine_had_target)
 
 

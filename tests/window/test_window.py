@@ -7,6 +7,7 @@ import sys
 import time
 import unittest
 
+from capture_device import write_config
 from xsession import XSession, close_to, send_signal, wait_for_exit
 
 PROGRAM = None
@@ -72,6 +73,36 @@ class RealWindow(unittest.TestCase):
 
         send_signal(first, signal.SIGINT)
         self.assertEqual(wait_for_exit(first), 0)
+
+    def test_of_twenty_copies_started_at_once_one_runs(self):
+        # Each copy gets a temporary folder and a sound device of its own, so that what each one
+        # touched can be told apart.
+        folders = [os.path.join(self.session.folder, f"copy{i}") for i in range(20)]
+        environments = []
+        for folder in folders:
+            os.makedirs(folder)
+            write_config(os.path.join(folder, "alsa.conf"), os.path.join(folder, "played.raw"))
+            environments.append({"TMPDIR": folder, "ALSA_CONFIG_PATH": os.path.join(folder, "alsa.conf")})
+
+        copies = [self.session.start([PROGRAM], env=environment) for environment in environments]
+        window = self.session.wait_for_window()
+        time.sleep(1.0)
+
+        running = [i for i, copy in enumerate(copies) if copy.poll() is None]
+        self.assertEqual(len(running), 1)
+        (winner,) = running
+        for i, copy in enumerate(copies):
+            if i != winner:
+                self.assertEqual(wait_for_exit(copy, 10), 0)
+        self.assertEqual(self.session.windows(), [window])
+
+        for i, folder in enumerate(folders):
+            touched = sorted(name for name in os.listdir(folder) if name != "alsa.conf")
+            self.assertEqual(touched, ["played.raw", "tempAudioFile.mp3"] if i == winner else [], f"copy {i}")
+
+        self.session.request_close(window)
+        self.assertEqual(wait_for_exit(copies[winner]), 0)
+        self.assertEqual(sorted(os.listdir(folders[winner])), ["alsa.conf", "played.raw"])
 
     def test_every_way_of_ending_exits_with_code_0(self):
         endings = {
