@@ -285,6 +285,19 @@ TEST_F (InstallRoutine, FailuresStopAtTheFirstAndLeaveWhatWasDone)
 
     const auto escapeByAbsoluteName = root.getChildFile ("escape.bin").getFullPathName();
 
+    // A stored name whose bytes are not UTF-8: "@@" patched to two stray continuation bytes.
+    const auto withInvalidName = [&]
+    {
+        auto archive = withUnsafeSecond ("QJ-8/bad-@@.sem");
+        auto* bytes = static_cast<char*> (archive.getData());
+
+        for (size_t i = 0; i + 1 < archive.getSize(); ++i)
+            if (bytes[i] == '@' && bytes[i + 1] == '@')
+                bytes[i] = (char) 0x82, bytes[i + 1] = (char) 0x8a;
+
+        return archive;
+    }();
+
     struct Case
     {
         const char* what;
@@ -313,6 +326,8 @@ TEST_F (InstallRoutine, FailuresStopAtTheFirstAndLeaveWhatWasDone)
           "Failed to create file: ", "QJ-8/../../../escape.bin", { "QJ-8/first.txt" }, true },
         { "an absolute name", {}, {}, withUnsafeSecond (escapeByAbsoluteName),
           "Failed to create file: ", escapeByAbsoluteName, { "QJ-8/first.txt" }, true },
+        { "a name that is not UTF-8", {}, {}, withInvalidName,
+          "Failed to create file: ", "QJ-8/bad-??.sem", { "QJ-8/first.txt" }, true },
     };
 
     for (const auto& c : cases)
