@@ -416,11 +416,29 @@ bool wrapperWorks (juce::StringArray wrapper)
     return runChild (wrapper).exitCode == 0;
 }
 
+// This binary, copied into the test run's own temporary folder: the unprivileged user may
+// not reach the build folder, wherever the checkout lies.
+juce::File reachableCopyOfThisBinary()
+{
+    static const auto copy = []
+    {
+        const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        const auto target = userTemporaryFolder().getChildFile (executable.getFileName());
+
+        if (! target.existsAsFile() && executable.copyFileTo (target))
+            ::chmod (target.getFullPathName().toRawUTF8(), 0755);
+
+        return target;
+    }();
+
+    return copy;
+}
+
 /** Runs Confined.DISABLED_<testName> behind the wrapper; true when it ran and passed. */
 testing::AssertionResult runConfined (juce::StringArray wrapper, const char* testName, const juce::File& folder)
 {
     wrapper.addArray ({ "env", juce::String (folderVariable) + "=" + folder.getFullPathName(),
-                        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                        reachableCopyOfThisBinary().getFullPathName(),
                         "--gtest_also_run_disabled_tests",
                         juce::String ("--gtest_filter=Confined.DISABLED_") + testName });
 
