@@ -32,9 +32,9 @@ unsigned long pixelAt (Display* display, int x, int y)
 }
 
 /** The time to the first frame, or a negative value when the program ended without one (a
-    single-instance program that found another copy running leaves at once).
+    single-instance program that found another copy running leaves at once, with status 0).
 */
-double millisecondsToFirstFrame (Display* display, const std::string& program)
+double millisecondsToFirstFrame (Display* display, const std::string& program, int& status)
 {
     const auto x = DisplayWidth (display, DefaultScreen (display)) / 2 + 200;
     const auto y = DisplayHeight (display, DefaultScreen (display)) / 2 + 140;
@@ -58,7 +58,7 @@ double millisecondsToFirstFrame (Display* display, const std::string& program)
             break;
         }
 
-        if (waitpid (child, nullptr, WNOHANG) == child)
+        if (waitpid (child, &status, WNOHANG) == child)
         {
             ended = true;
             break;
@@ -85,12 +85,14 @@ double measuredStart (Display* display, const std::string& program)
 {
     for (int attempt = 0; attempt < 3; ++attempt)
     {
-        const auto elapsed = millisecondsToFirstFrame (display, program);
+        int status = 0;
+        const auto elapsed = millisecondsToFirstFrame (display, program, status);
 
         if (elapsed >= 0.0)
             return elapsed;
 
-        std::fprintf (stderr, "%s ended without a frame (another instance running?), retrying\n", program.c_str());
+        std::fprintf (stderr, "%s ended without a frame (wait status %d; 0: another instance running?), retrying\n",
+                      program.c_str(), status);
     }
 
     std::fprintf (stderr, "%s never showed a frame\n", program.c_str());
