@@ -2,6 +2,8 @@
 
 #include "platform/HiddenAttribute.h"
 
+#include <cstring>
+
 namespace
 {
 constexpr auto archiveFileName = "QJ8.zip";
@@ -22,6 +24,26 @@ bool createFolder (const juce::File& folder)
 bool hasLength (const juce::File& file, juce::int64 expectedLength)
 {
     return file.existsAsFile() && file.getSize() == expectedLength;
+}
+
+// The framework keeps a stored name's bytes as they come, and its string functions misread
+// (and can overrun) bytes that are not valid UTF-8, so such a name is checked on its raw bytes
+// before any other use.
+bool isValidUtf8 (const juce::String& storedName)
+{
+    const auto* bytes = storedName.toRawUTF8();
+    return juce::CharPointer_UTF8::isValidString (bytes, (int) std::strlen (bytes));
+}
+
+// A name that is not valid UTF-8, shown with every byte outside printable ASCII as '?'.
+juce::String printableForm (const juce::String& storedName)
+{
+    juce::String printable;
+
+    for (const auto* byte = storedName.toRawUTF8(); *byte != 0; ++byte)
+        printable += (*byte >= 0x20 && *byte < 0x7f) ? *byte : '?';
+
+    return printable;
 }
 
 enum class CopyResult
@@ -92,6 +114,9 @@ InstallOutcome installPluginArchive (const juce::File& sharedVst3Folder, const v
 
         if (entry == nullptr)
             continue;
+
+        if (! isValidUtf8 (entry->filename))
+            return fail ("Failed to create file: " + targetFolder.getChildFile (printableForm (entry->filename)).getFullPathName());
 
         const auto outputFile = targetFolder.getChildFile (entry->filename);
 

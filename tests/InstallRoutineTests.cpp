@@ -285,6 +285,19 @@ TEST_F (InstallRoutine, FailuresStopAtTheFirstAndLeaveWhatWasDone)
 
     const auto escapeByAbsoluteName = root.getChildFile ("escape.bin").getFullPathName();
 
+    // A stored name whose bytes are not UTF-8: "@@" patched to two stray continuation bytes.
+    const auto withInvalidName = [&]
+    {
+        auto archive = withUnsafeSecond ("QJ-8/bad-@@.sem");
+        auto* bytes = static_cast<char*> (archive.getData());
+
+        for (size_t i = 0; i + 1 < archive.getSize(); ++i)
+            if (bytes[i] == '@' && bytes[i + 1] == '@')
+                bytes[i] = (char) 0x82, bytes[i + 1] = (char) 0x8a;
+
+        return archive;
+    }();
+
     struct Case
     {
         const char* what;
@@ -313,6 +326,8 @@ TEST_F (InstallRoutine, FailuresStopAtTheFirstAndLeaveWhatWasDone)
           "Failed to create file: ", "QJ-8/../../../escape.bin", { "QJ-8/first.txt" }, true },
         { "an absolute name", {}, {}, withUnsafeSecond (escapeByAbsoluteName),
           "Failed to create file: ", escapeByAbsoluteName, { "QJ-8/first.txt" }, true },
+        { "a name that is not UTF-8", {}, {}, withInvalidName,
+          "Failed to create file: ", "QJ-8/bad-??.sem", { "QJ-8/first.txt" }, true },
     };
 
     for (const auto& c : cases)
@@ -401,11 +416,29 @@ bool wrapperWorks (juce::StringArray wrapper)
     return runChild (wrapper).exitCode == 0;
 }
 
+// This binary, copied into the test run's own temporary folder: the unprivileged user may
+// not reach the build folder, wherever the checkout lies.
+juce::File reachableCopyOfThisBinary()
+{
+    static const auto copy = []
+    {
+        const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        const auto target = userTemporaryFolder().getChildFile (executable.getFileName());
+
+        if (! target.existsAsFile() && executable.copyFileTo (target))
+            ::chmod (target.getFullPathName().toRawUTF8(), 0755);
+
+        return target;
+    }();
+
+    return copy;
+}
+
 /** Runs Confined.DISABLED_<testName> behind the wrapper; true when it ran and passed. */
 testing::AssertionResult runConfined (juce::StringArray wrapper, const char* testName, const juce::File& folder)
 {
     wrapper.addArray ({ "env", juce::String (folderVariable) + "=" + folder.getFullPathName(),
-                        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                        reachableCopyOfThisBinary().getFullPathName(),
                         "--gtest_also_run_disabled_tests",
                         juce::String ("--gtest_filter=Confined.DISABLED_") + testName });
 

@@ -37,8 +37,9 @@ def close_to(colour, expected, tolerance=8):
 
 
 class XSession:
-    def __init__(self, screen=(1280, 1024)):
+    def __init__(self, screen=(1280, 1024), window_manager=True):
         self.screen = screen
+        self.window_manager = window_manager
         self.display = None
         self.processes = []
         self.folder = tempfile.mkdtemp(prefix="tarnvel-x-")
@@ -58,9 +59,10 @@ class XSession:
             raise AssertionError("Xvfb did not start")
         self.display = f":{number}"
         self._wait_for(lambda: self.run(["xdpyinfo"], check=False).returncode == 0, 10, "Xvfb did not start")
-        self._spawn(["openbox", "--sm-disable"])
-        self._wait_for(lambda: "Name: Openbox" in self.run(["wmctrl", "-m"], check=False).stdout, 10,
-                       "openbox did not start")
+        if self.window_manager:
+            self._spawn(["openbox", "--sm-disable"])
+            self._wait_for(lambda: "Name: Openbox" in self.run(["wmctrl", "-m"], check=False).stdout, 10,
+                           "openbox did not start")
         return self
 
     def __exit__(self, *exc):
