@@ -7,7 +7,7 @@ import sys
 import time
 import unittest
 
-from xsession import XSession, close_to
+from xsession import SessionTestCase, close_to
 
 PROGRAM = None
 BACKGROUND = (0x1f, 0x1f, 0x1f)
@@ -42,13 +42,7 @@ def brightest(shot, origin, area):
     return max(max(rgb) for rgb in region(shot, origin, area))
 
 
-class Animations(unittest.TestCase):
-    def setUp(self):
-        self.session = XSession().__enter__()
-        self.addCleanup(self.session.__exit__, None, None, None)
-        self.tmpdir = os.path.join(self.session.folder, "tmp")
-        os.makedirs(self.tmpdir)
-
+class Animations(SessionTestCase):
     def start(self, *folders):
         """Starts the program and returns the window's origin and the time it was first seen drawn."""
         self.session.start([*private_namespace("/var/tmp", *folders), PROGRAM], env={"TMPDIR": self.tmpdir})

@@ -8,7 +8,7 @@ import time
 import unittest
 import zipfile
 
-from xsession import XSession, wait_for_exit
+from xsession import SessionTestCase, wait_for_exit
 
 PROGRAM = None
 ARCHIVE = None
@@ -21,13 +21,7 @@ def light(rgb):
     return min(rgb) > 160
 
 
-class RealInstall(unittest.TestCase):
-    def setUp(self):
-        self.session = XSession().__enter__()
-        self.addCleanup(self.session.__exit__, None, None, None)
-        self.tmpdir = os.path.join(self.session.folder, "tmp")
-        os.makedirs(self.tmpdir)
-
+class RealInstall(SessionTestCase):
     def wait_for(self, condition, seconds, message):
         deadline = time.monotonic() + seconds
         while not condition():

@@ -3,13 +3,12 @@ device of the test's own that records at real-time pace."""
 
 import math
 import os
-import signal
 import sys
 import time
 import unittest
 
 import capture_device
-from xsession import XSession, close_to, send_signal, wait_for_exit
+from xsession import SessionTestCase, close_to, wait_for_exit
 
 PROGRAM = None
 DEMO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "Lumbrel mp3.mp3")
@@ -27,12 +26,9 @@ def loudness(values):
     return math.sqrt(sum(v * v for v in values) / len(values)) if values else 0.0
 
 
-class RealSound(unittest.TestCase):
+class RealSound(SessionTestCase):
     def setUp(self):
-        self.session = XSession().__enter__()
-        self.addCleanup(self.session.__exit__, None, None, None)
-        self.tmpdir = os.path.join(self.session.folder, "tmp")
-        os.makedirs(self.tmpdir)
+        super().setUp()
         self.copy = os.path.join(self.tmpdir, COPY_NAME)
         self.capture = os.path.join(self.session.folder, "capture.raw")
         self.alsa_config = os.path.join(self.session.folder, "alsa.conf")
@@ -92,22 +88,6 @@ class RealSound(unittest.TestCase):
         self.session.request_close(window)
         self.assertEqual(wait_for_exit(program), 0)
         self.assertFalse(os.path.exists(self.copy))
-
-    def test_the_copy_goes_with_every_way_of_ending(self):
-        endings = {
-            "close request": lambda program, window: self.session.request_close(window),
-            "SIGTERM": lambda program, window: send_signal(program, signal.SIGTERM),
-            "SIGHUP": lambda program, window: send_signal(program, signal.SIGHUP),
-            "SIGINT": lambda program, window: send_signal(program, signal.SIGINT),
-        }
-        for name, end in endings.items():
-            with self.subTest(name):
-                program = self.start()
-                window = self.session.wait_for_window()
-                self.assertTrue(os.path.isfile(self.copy))
-                end(program, window)
-                self.assertEqual(wait_for_exit(program), 0)
-                self.assertEqual(os.listdir(self.tmpdir), [])
 
 
 if __name__ == "__main__":

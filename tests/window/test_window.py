@@ -8,19 +8,13 @@ import time
 import unittest
 
 from capture_device import write_config
-from xsession import XSession, close_to, send_signal, wait_for_exit
+from xsession import SessionTestCase, close_to, send_signal, wait_for_exit
 
 PROGRAM = None
 BACKGROUND = (0x1f, 0x1f, 0x1f)
 
 
-class RealWindow(unittest.TestCase):
-    def setUp(self):
-        self.session = XSession().__enter__()
-        self.addCleanup(self.session.__exit__, None, None, None)
-        self.tmpdir = os.path.join(self.session.folder, "tmp")
-        os.makedirs(self.tmpdir)
-
+class RealWindow(SessionTestCase):
     def start(self, *arguments):
         return self.session.start([PROGRAM, *arguments], env={"TMPDIR": self.tmpdir})
 
@@ -104,7 +98,7 @@ class RealWindow(unittest.TestCase):
         self.assertEqual(wait_for_exit(copies[winner]), 0)
         self.assertEqual(sorted(os.listdir(folders[winner])), ["alsa.conf", "played.raw"])
 
-    def test_every_way_of_ending_exits_with_code_0(self):
+    def test_every_way_of_ending_exits_0_and_removes_the_demo_copy(self):
         endings = {
             "close request": lambda program, window: self.session.request_close(window),
             "Alt+F4": lambda program, window: self.session.key(window, "alt+F4"),
@@ -116,10 +110,11 @@ class RealWindow(unittest.TestCase):
             with self.subTest(name):
                 program = self.start()
                 window = self.session.wait_for_window()
-                time.sleep(0.3)
+                self.assertEqual(os.listdir(self.tmpdir), ["tempAudioFile.mp3"])
                 end(program, window)
                 self.assertEqual(wait_for_exit(program), 0)
                 self.assertEqual(self.session.windows(), [])
+                self.assertEqual(os.listdir(self.tmpdir), [])
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@ import signal
 import subprocess
 import tempfile
 import time
+import unittest
 
 WINDOW_TITLE = "Tarnvel Installer"
 
@@ -181,3 +182,13 @@ def wait_for_exit(process, seconds=15):
 
 def send_signal(process, signum=signal.SIGTERM):
     process.send_signal(signum)
+
+
+class SessionTestCase(unittest.TestCase):
+    """A test with an X session of its own and a temporary folder for the program (its TMPDIR)."""
+
+    def setUp(self):
+        self.session = XSession().__enter__()
+        self.addCleanup(self.session.__exit__, None, None, None)
+        self.tmpdir = os.path.join(self.session.folder, "tmp")
+        os.makedirs(self.tmpdir)
