@@ -81,8 +81,8 @@ void MainComponent::paint (juce::Graphics& g)
     g.setFont (statusFontHeight);
     g.setColour (isInstalled ? juce::Colours::white.withAlpha (successAlpha) : juce::Colours::white);
 
-    auto bounds = getLocalBounds();
-    const auto statusStrip = bounds.removeFromBottom (statusStripHeight);
+    const auto bounds = getLocalBounds();
+    const auto statusStrip = juce::Rectangle<int> (bounds).removeFromBottom (statusStripHeight);
     g.drawText (statusText, statusStrip.toFloat(), juce::Justification::centred, true);
 
     if (hasAgreed)
@@ -93,7 +93,6 @@ void MainComponent::paint (juce::Graphics& g)
     if (! hasAgreed)
         return;
 
-    bounds = getLocalBounds();
     const auto placement = juce::RectanglePlacement (0);
 
     if (! isInstalled)
