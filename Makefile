@@ -1,4 +1,6 @@
 # The two commands of the README. Both set the machine up first (scripts/bootstrap).
+# A build folder is configured once; later builds re-run CMake only when its files change,
+# since configuring anew makes JUCE regenerate the resource table and relink everything.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 PROGRAM := $(BUILD_DIR)/TarnvelInstaller_artefacts/Release/Tarnvel Installer
@@ -9,13 +11,14 @@ setup:
 	@scripts/bootstrap
 
 build: setup
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 	@cmake --build $(BUILD_DIR)
 
 # Our code and the JUCE modules with AddressSanitizer, UndefinedBehaviorSanitizer and the
 # install fuzzer (clang, debug build with JUCE's leak detector).
 build-sanitize: setup
-	@CC=clang CXX=clang++ cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNVEL_SANITIZERS=ON > /dev/null
+	@test -f $(SANITIZE_DIR)/CMakeCache.txt || CC=clang CXX=clang++ \
+		cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNVEL_SANITIZERS=ON > /dev/null
 	@cmake --build $(SANITIZE_DIR)
 
 run: build
