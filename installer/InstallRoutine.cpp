@@ -1,6 +1,7 @@
 #include "InstallRoutine.h"
 
 #include "platform/HiddenAttribute.h"
+#include "platform/PlatformFolders.h"
 
 #include <cstring>
 
@@ -120,8 +121,10 @@ InstallOutcome installPluginArchive (const juce::File& sharedVst3Folder, const v
 
         const auto outputFile = targetFolder.getChildFile (entry->filename);
 
-        // Stored names are outside input: none may put a file anywhere but below the target.
-        if (! outputFile.isAChildOf (targetFolder))
+        // Stored names are outside input: none may put a file anywhere but below the target, nor
+        // name a path longer than the system can make (the framework walks a path's folders
+        // recursively, and thousands of them exhaust the stack).
+        if (outputFile.getFullPathName().getNumBytesAsUTF8() > (size_t) longestPath() || ! outputFile.isAChildOf (targetFolder))
             return fail ("Failed to create file: " + outputFile.getFullPathName());
 
         // A folder entry makes its folder and holds no data.

@@ -7,3 +7,6 @@ juce::File sharedVst3Folder();
 
 /** The user's temporary folder: $TMPDIR when it holds an absolute path, otherwise /tmp. */
 juce::File userTemporaryFolder();
+
+/** The longest path, in bytes, that the system can open or create. */
+int longestPath();

@@ -285,6 +285,8 @@ TEST_F (InstallRoutine, FailuresStopAtTheFirstAndLeaveWhatWasDone)
 
     const auto escapeByAbsoluteName = root.getChildFile ("escape.bin").getFullPathName();
 
+    const auto deepName = "QJ-8/" + juce::String::repeatedString ("d/", 20000) + "deep.sem";
+
     // A stored name whose bytes are not UTF-8: "@@" patched to two stray continuation bytes.
     const auto withInvalidName = [&]
     {
@@ -328,6 +330,8 @@ TEST_F (InstallRoutine, FailuresStopAtTheFirstAndLeaveWhatWasDone)
           "Failed to create file: ", escapeByAbsoluteName, { "QJ-8/first.txt" }, true },
         { "a name that is not UTF-8", {}, {}, withInvalidName,
           "Failed to create file: ", "QJ-8/bad-??.sem", { "QJ-8/first.txt" }, true },
+        { "a name of more folders than any path can hold", {}, {}, withUnsafeSecond (deepName),
+          "Failed to create file: ", deepName, { "QJ-8/first.txt" }, true },
     };
 
     for (const auto& c : cases)
