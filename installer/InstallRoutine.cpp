@@ -15,9 +15,41 @@ InstallOutcome fail (const juce::String& message)
     return { false, message };
 }
 
+// The framework's createDirectory and isAChildOf climb a path one folder per nested call; a
+// stored name can make that climb deep enough to exhaust the stack, so both are done here in
+// loops, and a climb that stops getting shorter ends it.
+juce::File parentOf (const juce::File& file)
+{
+    const auto parent = file.getParentDirectory();
+    return parent.getFullPathName().length() < file.getFullPathName().length() ? parent : juce::File();
+}
+
 bool createFolder (const juce::File& folder)
 {
-    return folder.createDirectory().wasOk();
+    juce::Array<juce::File> missing;
+
+    for (auto f = folder; ! f.isDirectory(); f = parentOf (f))
+    {
+        if (f == juce::File())
+            return false;
+
+        missing.add (f);
+    }
+
+    for (int i = missing.size(); --i >= 0;)
+        if (missing.getReference (i).createDirectory().failed())
+            return false;
+
+    return true;
+}
+
+bool liesBelow (const juce::File& file, const juce::File& folder)
+{
+    for (auto f = parentOf (file); f != juce::File(); f = parentOf (f))
+        if (f == folder)
+            return true;
+
+    return false;
 }
 
 // The framework reports neither a short write when a stream's buffer goes out nor one inside
@@ -122,9 +154,8 @@ InstallOutcome installPluginArchive (const juce::File& sharedVst3Folder, const v
         const auto outputFile = targetFolder.getChildFile (entry->filename);
 
         // Stored names are outside input: none may put a file anywhere but below the target, nor
-        // name a path longer than the system can make (the framework walks a path's folders
-        // recursively, and thousands of them exhaust the stack).
-        if (outputFile.getFullPathName().getNumBytesAsUTF8() > (size_t) longestPath() || ! outputFile.isAChildOf (targetFolder))
+        // name a path longer than the system can make.
+        if (outputFile.getFullPathName().getNumBytesAsUTF8() > (size_t) longestPath() || ! liesBelow (outputFile, targetFolder))
             return fail ("Failed to create file: " + outputFile.getFullPathName());
 
         // A folder entry makes its folder and holds no data.
