@@ -4,6 +4,7 @@ import os
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -12,6 +13,26 @@ from xsession import SessionTestCase, close_to, send_signal, wait_for_exit
 
 PROGRAM = None
 BACKGROUND = (0x1f, 0x1f, 0x1f)
+
+# Runs a command with a folder of the test's own as /var/tmp (where the single-instance lock
+# would go) and, when asked, with no X socket in the file system.
+WITHOUT_DISPLAY = r"""
+mount --bind "$1" /var/tmp
+if [ "$2" = hide ] && [ -d /tmp/.X11-unix ]; then mount -t tmpfs tmpfs /tmp/.X11-unix; fi
+shift 2
+exec "$@"
+"""
+
+
+def free_display_number():
+    """A display number that no X server holds: no lock file, no socket file, no abstract socket."""
+    with open("/proc/net/unix") as table:
+        sockets = {line.split()[-1] for line in table.read().splitlines()[1:] if len(line.split()) > 7}
+    for number in range(500, 1000):
+        socket = f"/tmp/.X11-unix/X{number}"
+        if f"@{socket}" not in sockets and not any(map(os.path.exists, (socket, f"/tmp/.X{number}-lock"))):
+            return number
+    raise AssertionError("no free display number")
 
 
 class RealWindow(SessionTestCase):
@@ -115,6 +136,42 @@ class RealWindow(SessionTestCase):
                 self.assertEqual(wait_for_exit(program), 0)
                 self.assertEqual(self.session.windows(), [])
                 self.assertEqual(os.listdir(self.tmpdir), [])
+
+    def test_without_a_display_it_says_so_and_leaves_nothing_behind(self):
+        free = f":{free_display_number()}"
+        cases = {
+            # A private network namespace hides the abstract sockets, a tmpfs the socket files.
+            "DISPLAY unset, no X server reachable": (None, True, '":0.0" (DISPLAY is not set)'),
+            "DISPLAY naming no server": (free, False, f'"{free}".'),
+        }
+        for name, (display, hide, named) in cases.items():
+            with self.subTest(name):
+                var_tmp = tempfile.mkdtemp(prefix="var-tmp-", dir=self.session.folder)
+                env = {key: value for key, value in os.environ.items() if key not in ("DISPLAY", "XAUTHORITY")}
+                env["TMPDIR"] = self.tmpdir
+                if display:
+                    env["DISPLAY"] = display
+                command = ["unshare", "--mount", "--propagation", "private", *(["--net"] if hide else []),
+                           "sh", "-c", WITHOUT_DISPLAY, "sh", var_tmp, "hide" if hide else "keep", PROGRAM]
+
+                started = time.monotonic()
+                result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=20)
+                self.assertLess(time.monotonic() - started, 5)
+
+                self.assertEqual(result.returncode, 1, result.stderr)
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                for part in (named, "desktop session", "sudo", "DISPLAY and XAUTHORITY"):
+                    self.assertIn(part, lines[0])
+                self.assertEqual(os.listdir(self.tmpdir), [])
+                self.assertEqual(os.listdir(var_tmp), [])
+
+                # Nothing was left to get in the way of the next start, on a display that works.
+                program = self.start()
+                window = self.session.wait_for_window()
+                self.assertEqual(os.listdir(self.tmpdir), ["tempAudioFile.mp3"])
+                self.session.request_close(window)
+                self.assertEqual(wait_for_exit(program), 0)
 
 
 if __name__ == "__main__":
