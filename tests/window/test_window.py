@@ -2,16 +2,19 @@
 
 import os
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 from capture_device import write_config
-from xsession import SessionTestCase, close_to, send_signal, wait_for_exit
+from xsession import SessionTestCase, XSession, close_to, send_signal, wait_for_exit
 
 PROGRAM = None
+ICON = None
 BACKGROUND = (0x1f, 0x1f, 0x1f)
 
 # Runs a command with a folder of the test's own as /var/tmp (where the single-instance lock
@@ -33,6 +36,42 @@ def free_display_number():
         if f"@{socket}" not in sockets and not any(map(os.path.exists, (socket, f"/tmp/.X{number}-lock"))):
             return number
     raise AssertionError("no free display number")
+
+
+def read_png(path):
+    """Width, height and (red, green, blue, alpha) pixels of an 8-bit RGBA PNG without interlacing."""
+    with open(path, "rb") as file:
+        data = file.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    position, compressed = 8, b""
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert (depth, colour, interlace) == (8, 6, 0), path
+        elif kind == b"IDAT":
+            compressed += body
+        position += 12 + length
+
+    raw, stride, rows = zlib.decompress(compressed), width * 4, []
+    above = bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            left, upper_left = (row[i - 4], above[i - 4]) if i >= 4 else (0, 0)
+            up = above[i]
+            if kind == 4:
+                guess = left + up - upper_left
+                distances = (abs(guess - left), abs(guess - up), abs(guess - upper_left))
+                predictor = (left, up, upper_left)[distances.index(min(distances))]
+            else:
+                predictor = (0, left, up, (left + up) // 2)[kind]
+            row[i] = (row[i] + predictor) & 0xff
+        rows.append(row)
+        above = row
+    return width, height, [tuple(row[x * 4:x * 4 + 4]) for row in rows for x in range(width)]
 
 
 class RealWindow(SessionTestCase):
@@ -174,6 +213,32 @@ class RealWindow(SessionTestCase):
                 self.assertEqual(wait_for_exit(program), 0)
 
 
+class WindowIcon(unittest.TestCase):
+    def test_window_carries_the_application_icon(self):
+        # No window manager, so the icon can only be the program's own.
+        with XSession(window_manager=False) as session:
+            tmpdir = os.path.join(session.folder, "tmp")
+            os.makedirs(tmpdir)
+            program = session.start([PROGRAM], env={"TMPDIR": tmpdir})
+            window = session.wait_for_window()
+            icon = session.window_icon(window)
+
+            width, height, pixels = read_png(ICON)
+            self.assertEqual(icon[:2], [width, height])
+            self.assertEqual(len(icon), 2 + width * height, "one picture only")
+            # The window manager gets straight ARGB; compare colours weighted by alpha, since
+            # the framework keeps pictures premultiplied.
+            weighted = lambda r, g, b, a: (a, r * a // 255, g * a // 255, b * a // 255)
+            for index, (expected, argb) in enumerate(zip(pixels, icon[2:])):
+                actual = weighted(*((argb >> shift) & 0xff for shift in (16, 8, 0, 24)))
+                if any(abs(x - y) > 2 for x, y in zip(actual, weighted(*expected))):
+                    self.fail(f"pixel ({index % width}, {index // width}): {argb:08x}, icon.png has {expected}")
+
+            send_signal(program, signal.SIGINT)
+            self.assertEqual(wait_for_exit(program), 0)
+
+
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
+    ICON = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)
