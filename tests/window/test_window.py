@@ -38,6 +38,23 @@ def free_display_number():
     raise AssertionError("no free display number")
 
 
+def start_refusing_server(folder):
+    """An X server that lets in only clients that show its cookie, which the program is not
+    given, as under sudo without XAUTHORITY. Returns the server and its display."""
+    display = f":{free_display_number()}"
+    cookies = os.path.join(folder, "cookies")
+    subprocess.run(["xauth", "-q", "-f", cookies, "add", display, ".", os.urandom(16).hex()],
+                   check=True, capture_output=True)
+    server = subprocess.Popen(["Xvfb", display, "-auth", cookies, "-nolisten", "tcp"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 10
+    while not os.path.exists(f"/tmp/.X11-unix/X{display[1:]}"):
+        if server.poll() is not None or time.monotonic() > deadline:
+            raise AssertionError("Xvfb did not start")
+        time.sleep(0.05)
+    return server, display
+
+
 def read_png(path):
     """Width, height and (red, green, blue, alpha) pixels of an 8-bit RGBA PNG without interlacing."""
     with open(path, "rb") as file:
@@ -177,11 +194,15 @@ class RealWindow(SessionTestCase):
                 self.assertEqual(os.listdir(self.tmpdir), [])
 
     def test_without_a_display_it_says_so_and_leaves_nothing_behind(self):
+        server, refusing = start_refusing_server(self.session.folder)
+        self.addCleanup(lambda: (server.terminate(), server.wait()))
         free = f":{free_display_number()}"
         cases = {
             # A private network namespace hides the abstract sockets, a tmpfs the socket files.
             "DISPLAY unset, no X server reachable": (None, True, '":0.0" (DISPLAY is not set)'),
-            "DISPLAY naming no server": (free, False, f'"{free}".'),
+            "DISPLAY naming no server": (free, False, f'"{free}" (no X server there'),
+            # Xlib's own complaints would make more lines.
+            "a server that refuses the program": (refusing, False, f'"{refusing}" (no X server there, or it refused'),
         }
         for name, (display, hide, named) in cases.items():
             with self.subTest(name):
@@ -198,7 +219,8 @@ class RealWindow(SessionTestCase):
                 self.assertLess(time.monotonic() - started, 5)
 
                 self.assertEqual(result.returncode, 1, result.stderr)
-                lines = result.stderr.splitlines()
+                # Debug builds of the framework print its version first.
+                lines = [line for line in result.stderr.splitlines() if not line.startswith("JUCE v")]
                 self.assertEqual(len(lines), 1, result.stderr)
                 for part in (named, "desktop session", "sudo", "DISPLAY and XAUTHORITY"):
                     self.assertIn(part, lines[0])
