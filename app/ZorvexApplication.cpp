@@ -1,5 +1,6 @@
 #include "ZorvexApplication.h"
 
+#include "AppIcon.h"
 #include "installer/MainComponent.h"
 #include "platform/QuitSignals.h"
 
@@ -54,6 +55,11 @@ ZorvexApplication::MainWindow::MainWindow (const juce::String& name)
 
     // Only once the window is on screen, so that the native window takes the fixed style.
     setResizable (false, false);
+
+    // The icon goes to the native window that setResizable has just made anew; X11 window
+    // managers, task bars and Alt+Tab take it from there.
+    if (auto* peer = getPeer())
+        peer->setIcon (juce::ImageCache::getFromMemory (AppIcon::icon_png, AppIcon::icon_pngSize));
 }
 
 void ZorvexApplication::MainWindow::closeButtonPressed()

@@ -2,16 +2,93 @@
 
 import os
 import signal
+import struct
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
+import zlib
 
 from capture_device import write_config
-from xsession import SessionTestCase, close_to, send_signal, wait_for_exit
+from xsession import SessionTestCase, XSession, close_to, send_signal, wait_for_exit
 
 PROGRAM = None
+ICON = None
 BACKGROUND = (0x1f, 0x1f, 0x1f)
+
+# Runs a command with a folder of the test's own as /var/tmp (where the single-instance lock
+# would go) and, when asked, with no X socket in the file system.
+WITHOUT_DISPLAY = r"""
+mount --bind "$1" /var/tmp
+if [ "$2" = hide ] && [ -d /tmp/.X11-unix ]; then mount -t tmpfs tmpfs /tmp/.X11-unix; fi
+shift 2
+exec "$@"
+"""
+
+
+def free_display_number():
+    """A display number that no X server holds: no lock file, no socket file, no abstract socket."""
+    with open("/proc/net/unix") as table:
+        sockets = {line.split()[-1] for line in table.read().splitlines()[1:] if len(line.split()) > 7}
+    for number in range(500, 1000):
+        socket = f"/tmp/.X11-unix/X{number}"
+        if f"@{socket}" not in sockets and not any(map(os.path.exists, (socket, f"/tmp/.X{number}-lock"))):
+            return number
+    raise AssertionError("no free display number")
+
+
+def start_refusing_server(folder):
+    """An X server that lets in only clients that show its cookie, which the program is not
+    given, as under sudo without XAUTHORITY. Returns the server and its display."""
+    display = f":{free_display_number()}"
+    cookies = os.path.join(folder, "cookies")
+    subprocess.run(["xauth", "-q", "-f", cookies, "add", display, ".", os.urandom(16).hex()],
+                   check=True, capture_output=True)
+    server = subprocess.Popen(["Xvfb", display, "-auth", cookies, "-nolisten", "tcp"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 10
+    while not os.path.exists(f"/tmp/.X11-unix/X{display[1:]}"):
+        if server.poll() is not None or time.monotonic() > deadline:
+            raise AssertionError("Xvfb did not start")
+        time.sleep(0.05)
+    return server, display
+
+
+def read_png(path):
+    """Width, height and (red, green, blue, alpha) pixels of an 8-bit RGBA PNG without interlacing."""
+    with open(path, "rb") as file:
+        data = file.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    position, compressed = 8, b""
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert (depth, colour, interlace) == (8, 6, 0), path
+        elif kind == b"IDAT":
+            compressed += body
+        position += 12 + length
+
+    raw, stride, rows = zlib.decompress(compressed), width * 4, []
+    above = bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            left, upper_left = (row[i - 4], above[i - 4]) if i >= 4 else (0, 0)
+            up = above[i]
+            if kind == 4:
+                guess = left + up - upper_left
+                distances = (abs(guess - left), abs(guess - up), abs(guess - upper_left))
+                predictor = (left, up, upper_left)[distances.index(min(distances))]
+            else:
+                predictor = (0, left, up, (left + up) // 2)[kind]
+            row[i] = (row[i] + predictor) & 0xff
+        rows.append(row)
+        above = row
+    return width, height, [tuple(row[x * 4:x * 4 + 4]) for row in rows for x in range(width)]
 
 
 class RealWindow(SessionTestCase):
@@ -116,7 +193,74 @@ class RealWindow(SessionTestCase):
                 self.assertEqual(self.session.windows(), [])
                 self.assertEqual(os.listdir(self.tmpdir), [])
 
+    def test_without_a_display_it_says_so_and_leaves_nothing_behind(self):
+        server, refusing = start_refusing_server(self.session.folder)
+        self.addCleanup(lambda: (server.terminate(), server.wait()))
+        free = f":{free_display_number()}"
+        cases = {
+            # A private network namespace hides the abstract sockets, a tmpfs the socket files.
+            "DISPLAY unset, no X server reachable": (None, True, '":0.0" (DISPLAY is not set)'),
+            "DISPLAY naming no server": (free, False, f'"{free}" (no X server there'),
+            # Xlib's own complaints would make more lines.
+            "a server that refuses the program": (refusing, False, f'"{refusing}" (no X server there, or it refused'),
+        }
+        for name, (display, hide, named) in cases.items():
+            with self.subTest(name):
+                var_tmp = tempfile.mkdtemp(prefix="var-tmp-", dir=self.session.folder)
+                env = {key: value for key, value in os.environ.items() if key not in ("DISPLAY", "XAUTHORITY")}
+                env["TMPDIR"] = self.tmpdir
+                if display:
+                    env["DISPLAY"] = display
+                command = ["unshare", "--mount", "--propagation", "private", *(["--net"] if hide else []),
+                           "sh", "-c", WITHOUT_DISPLAY, "sh", var_tmp, "hide" if hide else "keep", PROGRAM]
+
+                started = time.monotonic()
+                result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=20)
+                self.assertLess(time.monotonic() - started, 5)
+
+                self.assertEqual(result.returncode, 1, result.stderr)
+                # Debug builds of the framework print its version first.
+                lines = [line for line in result.stderr.splitlines() if not line.startswith("JUCE v")]
+                self.assertEqual(len(lines), 1, result.stderr)
+                for part in (named, "desktop session", "sudo", "DISPLAY and XAUTHORITY"):
+                    self.assertIn(part, lines[0])
+                self.assertEqual(os.listdir(self.tmpdir), [])
+                self.assertEqual(os.listdir(var_tmp), [])
+
+                # Nothing was left to get in the way of the next start, on a display that works.
+                program = self.start()
+                window = self.session.wait_for_window()
+                self.assertEqual(os.listdir(self.tmpdir), ["tempAudioFile.mp3"])
+                self.session.request_close(window)
+                self.assertEqual(wait_for_exit(program), 0)
+
+
+class WindowIcon(unittest.TestCase):
+    def test_window_carries_the_application_icon(self):
+        # No window manager, so the icon can only be the program's own.
+        with XSession(window_manager=False) as session:
+            tmpdir = os.path.join(session.folder, "tmp")
+            os.makedirs(tmpdir)
+            program = session.start([PROGRAM], env={"TMPDIR": tmpdir})
+            window = session.wait_for_window()
+            icon = session.window_icon(window)
+
+            width, height, pixels = read_png(ICON)
+            self.assertEqual(icon[:2], [width, height])
+            self.assertEqual(len(icon), 2 + width * height, "one picture only")
+            # The window manager gets straight ARGB; compare colours weighted by alpha, since
+            # the framework keeps pictures premultiplied.
+            weighted = lambda r, g, b, a: (a, r * a // 255, g * a // 255, b * a // 255)
+            for index, (expected, argb) in enumerate(zip(pixels, icon[2:])):
+                actual = weighted(*((argb >> shift) & 0xff for shift in (16, 8, 0, 24)))
+                if any(abs(x - y) > 2 for x, y in zip(actual, weighted(*expected))):
+                    self.fail(f"pixel ({index % width}, {index // width}): {argb:08x}, icon.png has {expected}")
+
+            send_signal(program, signal.SIGINT)
+            self.assertEqual(wait_for_exit(program), 0)
+
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
+    ICON = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

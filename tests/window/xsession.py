@@ -152,6 +152,15 @@ class XSession:
     def window_property(self, window, name):
         return self.run(["xprop", "-id", str(window), name]).stdout
 
+    def window_icon(self, window):
+        """The window's _NET_WM_ICON as a list of numbers: width, height, then ARGB pixels, for
+        each picture it holds."""
+        text = self.run(["xprop", "-id", str(window), "-notype", "-len", str(1 << 24),
+                         "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"]).stdout
+        if "=" not in text:
+            raise AssertionError(f"the window has no icon: {text.strip()}")
+        return [int(value) for value in text.split("=", 1)[1].split(",")]
+
     def request_close(self, window):
         """The window manager's close request, as from the title bar's close button."""
         self.run(["wmctrl", "-i", "-c", hex(window)])
