@@ -21,12 +21,8 @@ build-sanitize: setup
 		cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNVEL_SANITIZERS=ON > /dev/null
 	@cmake --build $(SANITIZE_DIR)
 
+# The program itself says so when there is no display to open its window on.
 run: build
-	@if ! xdpyinfo > /dev/null 2>&1; then \
-		echo "No X display to open the installer window on (DISPLAY='$$DISPLAY')."; \
-		echo "Run it from a desktop session, or in a virtual one: xvfb-run -a make run"; \
-		exit 1; \
-	fi
 	@"$(PROGRAM)"
 
 test: build build-sanitize
