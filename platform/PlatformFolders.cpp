@@ -47,8 +47,8 @@ juce::File userTemporaryFolder()
             return juce::File (runtime);
 
     // A folder of this user's own in the shared /tmp, checked as tmux checks its socket folder:
-    // another user may have made it first, or put a link in its place.
-    // Whether mkdir made it or it was there already, the check alone decides.
+    // another user may have made it first, or put a link in its place. Whether mkdir made it or
+    // found it there, the check alone decides.
     const auto ownFolder = juce::File ("/tmp").getChildFile ("tarnvel-" + juce::String (::geteuid()));
     ::mkdir (ownFolder.getFullPathName().toRawUTF8(), S_IRWXU);
 
