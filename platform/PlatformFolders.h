@@ -5,7 +5,11 @@
 /** The machine's shared VST3 folder, where plug-ins for every user are installed. */
 juce::File sharedVst3Folder();
 
-/** The user's temporary folder: $TMPDIR when it holds an absolute path, otherwise /tmp. */
+/** A temporary folder that only this user can write to: $TMPDIR when it holds an absolute path;
+    else $XDG_RUNTIME_DIR when it is the user's own folder and nobody else may write to it; else
+    "/tmp/tarnvel-<uid>", made if need be, when it is a real folder of the user's own closed to
+    everyone else. An empty File when there is none of these.
+*/
 juce::File userTemporaryFolder();
 
 /** The longest path, in bytes, that the system can open or create. */

@@ -2,6 +2,30 @@
 
 #include "platform/PlatformFolders.h"
 
+#include <cstdio>
+
+namespace
+{
+/** Writes the bytes to a hidden sibling and renames it over the file once. Not
+    File::replaceWithData: that retries a failed move for half a second on the message thread,
+    before the window shows, and takes a write cut short (a full disk) for success.
+*/
+bool replaceWithWholeCopy (const juce::File& file, const void* data, size_t size)
+{
+    // The sibling is removed when this goes, unless the rename has taken it.
+    const juce::TemporaryFile sibling (file, juce::TemporaryFile::useHiddenFile);
+
+    // The stream's flush ignores a short write, so the size on disk after closing decides.
+    {
+        juce::FileOutputStream out (sibling.getFile());
+        out.write (data, size);
+    }
+
+    return sibling.getFile().getSize() == (juce::int64) size
+           && std::rename (sibling.getFile().getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0;
+}
+} // namespace
+
 audiocomp::audiocomp()
 {
     soundButton.setImages (false, true, true,
@@ -36,6 +60,7 @@ audiocomp::~audiocomp()
     deviceManager.removeAudioCallback (&audioSourcePlayer);
 
     // The reader still holds the file open; on this platform that doesn't stop the deletion.
+    // Without a copy the path is empty, and an empty File deletes nothing.
     tempAudioFile.deleteFile();
 }
 
@@ -61,14 +86,16 @@ void audiocomp::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void audiocomp::loadDemoSound()
 {
-    // The platform layer always gives an absolute folder (/tmp when nothing better is set).
-    // A folder that can't be written to leaves the preview silent.
-    tempAudioFile = userTemporaryFolder().getChildFile ("tempAudioFile.mp3");
+    // Without a folder of the user's own there is nowhere safe for the copy: the preview stays
+    // silent, and tempAudioFile keeps no path, so that teardown deletes nothing.
+    const auto folder = userTemporaryFolder();
 
-    // replaceWithData reports success on a write cut short (a full disk), so the size on disk
-    // decides whether the copy is whole.
-    if (! tempAudioFile.replaceWithData (BinaryData::Lumbrel_mp3_mp3, BinaryData::Lumbrel_mp3_mp3Size)
-        || tempAudioFile.getSize() != (juce::int64) BinaryData::Lumbrel_mp3_mp3Size)
+    if (folder == juce::File())
+        return;
+
+    tempAudioFile = folder.getChildFile ("tempAudioFile.mp3");
+
+    if (! replaceWithWholeCopy (tempAudioFile, BinaryData::Lumbrel_mp3_mp3, BinaryData::Lumbrel_mp3_mp3Size))
         return;
 
     auto* reader = formatManager.createReaderFor (tempAudioFile);

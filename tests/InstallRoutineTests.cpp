@@ -1,13 +1,12 @@
 #include "installer/InstallRoutine.h"
 #include "platform/PlatformFolders.h"
+#include "support/ConfinedRun.h"
 #include "support/ScreenProbe.h"
 
 #include <gtest/gtest.h>
-#include <linux/magic.h>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -378,95 +377,8 @@ TEST_F (InstallRoutine, FailuresStopAtTheFirstAndLeaveWhatWasDone)
 }
 
 //==============================================================================
-// Cases that need another user or another file system run in a fresh process of this binary,
-// started behind setpriv (an unprivileged user) or unshare (a private tmpfs). The inner half
-// is a disabled test of the suite Confined, which only its outer half runs; it finds its
-// folder in TARNVEL_TEST_FOLDER.
 namespace
 {
-constexpr auto folderVariable = "TARNVEL_TEST_FOLDER";
-
-const juce::StringArray asUnprivilegedUser { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" };
-
-juce::StringArray onPrivateTmpfs (const juce::String& mountPoint, const juce::String& size)
-{
-    return { "unshare", "-m", "sh", "-c", "mount -t tmpfs -o size=\"$1\" tmpfs \"$2\" && shift 2 && exec \"$@\"",
-             "sh", size, mountPoint };
-}
-
-struct ChildRun
-{
-    juce::uint32 exitCode = 1;
-    juce::String output;
-};
-
-ChildRun runChild (const juce::StringArray& command)
-{
-    juce::ChildProcess child;
-
-    if (! child.start (command))
-        return { 1, "cannot start " + command.joinIntoString (" ") };
-
-    ChildRun run;
-    run.output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (-1);
-    run.exitCode = child.getExitCode();
-    return run;
-}
-
-bool wrapperWorks (juce::StringArray wrapper)
-{
-    wrapper.add ("true");
-    return runChild (wrapper).exitCode == 0;
-}
-
-// This binary, copied into the test run's own temporary folder: the unprivileged user may
-// not reach the build folder, wherever the checkout lies.
-juce::File reachableCopyOfThisBinary()
-{
-    static const auto copy = []
-    {
-        const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-        const auto target = userTemporaryFolder().getChildFile (executable.getFileName());
-
-        if (! target.existsAsFile() && executable.copyFileTo (target))
-            ::chmod (target.getFullPathName().toRawUTF8(), 0755);
-
-        return target;
-    }();
-
-    return copy;
-}
-
-/** Runs Confined.DISABLED_<testName> behind the wrapper; true when it ran and passed. */
-testing::AssertionResult runConfined (juce::StringArray wrapper, const char* testName, const juce::File& folder)
-{
-    wrapper.addArray ({ "env", juce::String (folderVariable) + "=" + folder.getFullPathName(),
-                        reachableCopyOfThisBinary().getFullPathName(),
-                        "--gtest_also_run_disabled_tests",
-                        juce::String ("--gtest_filter=Confined.DISABLED_") + testName });
-
-    const auto run = runChild (wrapper);
-
-    // A filter that matches nothing passes too, so the child must report its one test.
-    if (run.exitCode == 0 && run.output.contains ("[  PASSED  ] 1 test."))
-        return testing::AssertionSuccess();
-
-    return testing::AssertionFailure() << testName << " exited with " << run.exitCode << ":\n" << run.output;
-}
-
-juce::File confinedFolder()
-{
-    return juce::File (juce::SystemStats::getEnvironmentVariable (folderVariable, {}));
-}
-
-// The confined halves write only where a private tmpfs lies, never on the machine's own disk.
-bool isTmpfs (const juce::File& folder)
-{
-    struct statfs info {};
-    return folder.isDirectory() && ::statfs (folder.getFullPathName().toRawUTF8(), &info) == 0 && info.f_type == TMPFS_MAGIC;
-}
-
 juce::int64 pagesFor (juce::int64 bytes)
 {
     constexpr juce::int64 page = 4096;

@@ -1,10 +1,13 @@
+#include "support/ConfinedRun.h"
 #include "support/PreviewProbe.h"
 #include "support/ScreenProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -507,4 +510,189 @@ TEST_F (SoundPreview, TheScreenWorksWhenTheCopyCannotBeWritten)
     screen.handleAgreeClick();
     EXPECT_TRUE (screen.hasAgreed);
     EXPECT_TRUE (screen.installButton.isVisible());
+}
+
+//==============================================================================
+// Where the copy goes: the fallback lies in the machine's /tmp, so these cases run behind a
+// private tmpfs there (mode 1777, as /tmp is). They run as root, for whom no permission stops a
+// write through a link or into a foreign folder: only the folder checks can.
+TEST (TemporaryFolder, IsTheUsersOwnOrNone)
+{
+    const auto wrapper = onPrivateTmpfs ("/tmp", "64m");
+
+    if (! wrapperWorks (wrapper))
+    {
+        GTEST_SKIP() << "unshare cannot mount a private tmpfs over /tmp on this machine";
+    }
+
+    // The private /tmp hides the test run's own temporary folder, so the binary runs where it lies.
+    EXPECT_TRUE (runConfined (wrapper, "TemporaryFolderChoices", juce::File ("/tmp"),
+                              juce::File::getSpecialLocation (juce::File::currentExecutableFile)));
+}
+
+namespace
+{
+void setOrUnset (const char* variable, const std::optional<juce::String>& value)
+{
+    if (value.has_value())
+        ::setenv (variable, value->toRawUTF8(), 1);
+    else
+        ::unsetenv (variable);
+}
+
+/** A folder with the given owner and mode, made with its parents. */
+void makeFolder (const juce::File& folder, uid_t owner, mode_t mode)
+{
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    ASSERT_EQ (::chown (folder.getFullPathName().toRawUTF8(), owner, owner), 0);
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), mode), 0);
+}
+
+/** The paths of everything below the folder, sorted, one to a line. */
+juce::String everythingBelow (const juce::File& folder)
+{
+    juce::StringArray paths;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+        paths.add (entry.getFile().getFullPathName());
+
+    paths.sort (false);
+    return paths.joinIntoString ("\n");
+}
+} // namespace
+
+TEST (Confined, DISABLED_TemporaryFolderChoices)
+{
+    const auto tmp = confinedFolder();
+    ASSERT_TRUE (isTmpfs (tmp));
+    ASSERT_EQ (tmp.getFullPathName(), "/tmp");
+
+    // The fallback has to be closed by the mode it is made with, not by the umask.
+    const auto savedUmask = ::umask (0);
+
+    // The framework asks gsettings for the desktop's colour scheme, whose dconf store would
+    // write into the runtime folder: only the copy is to show up there.
+    ::setenv ("GSETTINGS_BACKEND", "memory", 1);
+
+    const auto user = ::geteuid();
+    const uid_t otherUser = 65534;
+    ASSERT_NE (user, otherUser);
+
+    const auto fallback = "/tmp/tarnvel-" + juce::String (user);
+    const juce::File scene ("/tmp/scene");
+    const auto own = scene.getChildFile ("own"), alsoOwn = scene.getChildFile ("also-own"), foreign = scene.getChildFile ("foreign");
+    const auto groupWritable = scene.getChildFile ("group-writable"), worldWritable = scene.getChildFile ("world-writable");
+    const auto linkToOwn = scene.getChildFile ("link");
+
+    const std::optional<juce::String> unset;
+    const auto link = [] (const juce::File& at, const juce::File& to)
+    {
+        return [at, to] { ASSERT_TRUE (to.createSymbolicLink (at, false)); };
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::optional<juce::String> tmpdir, runtime;
+        std::function<void()> arrange; // what stands at the fallback's path beforehand
+        juce::String expected;          // the folder of the copy; empty for none
+    };
+
+    const Case cases[] = {
+        { "TMPDIR absolute, with a trailing separator", own.getFullPathName() + "/", alsoOwn.getFullPathName(), {}, own.getFullPathName() },
+        { "TMPDIR relative", "scene/own", unset, {}, fallback },
+        { "TMPDIR empty", "", unset, {}, fallback },
+        { "XDG_RUNTIME_DIR owned, with a trailing separator", unset, own.getFullPathName() + "/", {}, own.getFullPathName() },
+        { "XDG_RUNTIME_DIR foreign", unset, foreign.getFullPathName(), {}, fallback },
+        { "XDG_RUNTIME_DIR writable by its group", unset, groupWritable.getFullPathName(), {}, fallback },
+        { "XDG_RUNTIME_DIR writable by others", unset, worldWritable.getFullPathName(), {}, fallback },
+        { "XDG_RUNTIME_DIR a link to the user's own folder", unset, linkToOwn.getFullPathName(), link (linkToOwn, own), fallback },
+        { "both unset, the fallback made anew", unset, unset, {}, fallback },
+        { "the fallback already the user's own", unset, unset, [&] { makeFolder (juce::File (fallback), user, 0700); }, fallback },
+        { "the fallback foreign-owned", unset, unset, [&] { makeFolder (juce::File (fallback), otherUser, 0700); }, {} },
+        { "the fallback the user's own but readable by its group", unset, unset, [&] { makeFolder (juce::File (fallback), user, 0750); }, {} },
+        { "the fallback a link to a folder of the user's own", unset, unset, link (juce::File (fallback), own), {} },
+        { "the fallback a file", unset, unset, [&] { ASSERT_TRUE (juce::File (fallback).replaceWithText ("a file")); }, {} },
+    };
+
+    const juce::MemoryBlock demo { BinaryData::Lumbrel_mp3_mp3, (size_t) BinaryData::Lumbrel_mp3_mp3Size };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        makeFolder (own, user, 0700);
+        makeFolder (alsoOwn, user, 0700);
+        makeFolder (foreign, otherUser, 0700);
+        makeFolder (groupWritable, user, 0770);
+        makeFolder (worldWritable, user, 0707);
+
+        if (c.arrange)
+            c.arrange();
+
+        // A stale copy where the copy goes, to be replaced whole.
+        const auto copy = c.expected + "/tempAudioFile.mp3";
+
+        if (c.expected.isNotEmpty() && juce::File (c.expected).isDirectory())
+        {
+            ASSERT_TRUE (juce::File (copy).replaceWithText ("stale"));
+        }
+
+        setOrUnset ("TMPDIR", c.tmpdir);
+        setOrUnset ("XDG_RUNTIME_DIR", c.runtime);
+        ASSERT_EQ (::chdir ("/tmp"), 0);
+        const auto before = everythingBelow (tmp);
+
+        // Once it is gone, only the folder that was made for it stays, as tmux leaves its own.
+        auto after = juce::StringArray::fromLines (before);
+        after.removeString (copy);
+
+        if (c.expected.isNotEmpty())
+            after.addIfNotAlreadyThere (c.expected);
+
+        after.sort (false);
+
+        {
+            PreviewProbe preview;
+
+            if (c.expected.isEmpty())
+            {
+                // Silent, and nothing written anywhere: not through a link, not into another's folder.
+                EXPECT_EQ (preview.tempAudioFile, juce::File());
+                EXPECT_EQ (preview.readerSource, nullptr);
+                EXPECT_FALSE (preview.transportSource.isPlaying());
+                EXPECT_EQ (everythingBelow (tmp), before);
+            }
+            else
+            {
+                // Exactly one separator before the name.
+                EXPECT_EQ (preview.tempAudioFile.getFullPathName(), copy);
+
+                juce::MemoryBlock written;
+                EXPECT_TRUE (juce::File (copy).loadFileAsData (written) && written == demo);
+                EXPECT_NE (preview.readerSource, nullptr);
+
+                // Nothing else was written: no sibling is left behind.
+                auto during = after;
+                during.add (copy);
+                during.sort (false);
+                EXPECT_EQ (everythingBelow (tmp), during.joinIntoString ("\n"));
+            }
+        }
+
+        EXPECT_EQ (everythingBelow (tmp), after.joinIntoString ("\n"));
+
+        if (c.expected == fallback)
+        {
+            struct stat info {};
+            EXPECT_TRUE (::lstat (fallback.toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode));
+            EXPECT_EQ (info.st_mode & 07777, 0700u);
+            EXPECT_EQ (info.st_uid, user);
+        }
+
+        ASSERT_TRUE (scene.deleteRecursively());
+        ASSERT_TRUE (juce::File (fallback).deleteRecursively());
+    }
+
+    ::umask (savedUmask);
 }

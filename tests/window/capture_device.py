@@ -16,9 +16,10 @@ RATE = 48000
 BYTES_PER_SECOND = RATE * 4
 
 
-def write_config(path, capture):
-    """An ALSA configuration whose default device records into the file `capture`."""
-    command = f"{sys.executable} {os.path.abspath(__file__)} {capture} {BYTES_PER_SECOND}"
+def write_config(path, capture, python=sys.executable, script=os.path.abspath(__file__)):
+    """An ALSA configuration whose default device records into the file `capture`, through this
+    script; a program run by another user needs an interpreter and a copy of it that they reach."""
+    command = f"{python} {script} {capture} {BYTES_PER_SECOND}"
     with open(path, "w") as config:
         config.write(f"""pcm.!default {{ type plug
   slave {{ pcm {{ type file  slave.pcm {{ type null }}  file "|{command}"  format "raw" }}

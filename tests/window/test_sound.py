@@ -3,6 +3,9 @@ device of the test's own that records at real-time pace."""
 
 import math
 import os
+import shutil
+import stat
+import subprocess
 import sys
 import time
 import unittest
@@ -21,9 +24,46 @@ CORNER = (6, 316)
 
 WHITE, NEAR_WHITE, DARK_GREY = (0xff, 0xff, 0xff), (0xf5, 0xf5, 0xf5), (0x55, 0x55, 0x55)
 
+# The unprivileged user who runs the program, and another one whose copy lies in its way.
+UNPRIVILEGED = 65534
+OTHER_USER = 65533
+AS_UNPRIVILEGED = ["setpriv", f"--reuid={UNPRIVILEGED}", f"--regid={UNPRIVILEGED}", "--clear-groups"]
+
 
 def loudness(values):
     return math.sqrt(sum(v * v for v in values) / len(values)) if values else 0.0
+
+
+class PrivateTmp:
+    """A mount namespace of the test's own, kept by a waiting process, with fresh tmpfs over /tmp
+    and over /var/tmp (where the single-instance lock lies, made by root in earlier tests). Root
+    reaches its files from outside through /proc/PID/root. The X server stays reachable from
+    inside: clients on Linux connect through its abstract socket, which no mount hides."""
+
+    def __init__(self):
+        self.holder = subprocess.Popen(
+            ["unshare", "-m", "sh", "-c",
+             "mount -t tmpfs -o mode=1777,size=512m tmpfs /tmp && mount -t tmpfs -o mode=1777,size=16m tmpfs /var/tmp"
+             " && echo ready && exec sleep infinity"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        if self.holder.stdout.readline().strip() != "ready":
+            self.close()
+            raise AssertionError("cannot mount a private /tmp")
+
+    def path(self, inside):
+        return f"/proc/{self.holder.pid}/root{inside}"
+
+    def command(self, command):
+        return ["nsenter", "-t", str(self.holder.pid), "-m", "--"] + command
+
+    def close(self):
+        self.holder.kill()
+        self.holder.wait()
+        self.holder.stdout.close()
+
+
+def works(command):
+    return subprocess.run(command + ["true"], capture_output=True).returncode == 0
 
 
 class RealSound(SessionTestCase):
@@ -88,6 +128,60 @@ class RealSound(SessionTestCase):
         self.session.request_close(window)
         self.assertEqual(wait_for_exit(program), 0)
         self.assertFalse(os.path.exists(self.copy))
+
+    def test_an_unprivileged_user_plays_from_a_folder_of_their_own_beside_another_users_copy(self):
+        if not (works(["unshare", "-m"]) and works(AS_UNPRIVILEGED)):
+            self.skipTest("unshare or setpriv does not work on this machine")
+        private = PrivateTmp()
+        self.addCleanup(private.close)
+
+        # Another user's copy where a shared /tmp would put the program's.
+        theirs = private.path("/tmp/" + COPY_NAME)
+        with open(theirs, "wb") as f:
+            f.write(b"another user's copy")
+        os.chown(theirs, OTHER_USER, OTHER_USER)
+        os.chmod(theirs, 0o644)
+        before = os.lstat(theirs)
+
+        # The program, the ALSA configuration and the capture script where the user can reach them
+        # wherever the checkout lies, run by the system's interpreter (the test's own may lie in
+        # root's home); the capture is written as that user.
+        work = "/tmp/sound"
+        os.mkdir(private.path(work))
+        os.chown(private.path(work), UNPRIVILEGED, UNPRIVILEGED)
+        program = work + "/installer"
+        shutil.copy(PROGRAM, private.path(program))
+        shutil.copy(capture_device.__file__, private.path(work + "/capture_device.py"))
+        capture_device.write_config(private.path(work + "/alsa.conf"), work + "/capture.raw",
+                                    python=shutil.which("python3", path=os.defpath), script=work + "/capture_device.py")
+        self.capture = private.path(work + "/capture.raw")
+
+        process = self.session.start(private.command(
+            AS_UNPRIVILEGED + ["env", "-u", "TMPDIR", "-u", "XDG_RUNTIME_DIR", f"ALSA_CONFIG_PATH={work}/alsa.conf", program]))
+        window = self.session.wait_for_window()
+
+        # The copy went into a folder of the user's own, so there was nothing to wait for in the way.
+        own = private.path(f"/tmp/tarnvel-{UNPRIVILEGED}")
+        info = os.lstat(own)
+        self.assertTrue(stat.S_ISDIR(info.st_mode))
+        self.assertEqual((info.st_uid, stat.S_IMODE(info.st_mode)), (UNPRIVILEGED, 0o700))
+        with open(DEMO, "rb") as demo, open(os.path.join(own, COPY_NAME), "rb") as copy:
+            self.assertEqual(copy.read(), demo.read())
+
+        self.wait_for_capture(1.0)
+        self.assertGreater(loudness(capture_device.samples(self.capture, 0.0, 1.0)), 1000)
+
+        self.session.request_close(window)
+        self.assertEqual(wait_for_exit(process), 0)
+        self.assertEqual(os.listdir(own), [])
+
+        # The other user's copy is the same file, untouched, and nothing else was left in /tmp.
+        after = os.lstat(theirs)
+        fields = ("st_ino", "st_uid", "st_gid", "st_mode", "st_size", "st_mtime_ns")
+        self.assertEqual([getattr(after, f) for f in fields], [getattr(before, f) for f in fields])
+        with open(theirs, "rb") as f:
+            self.assertEqual(f.read(), b"another user's copy")
+        self.assertEqual(sorted(os.listdir(private.path("/tmp"))), sorted([COPY_NAME, "sound", f"tarnvel-{UNPRIVILEGED}"]))
 
 
 if __name__ == "__main__":
