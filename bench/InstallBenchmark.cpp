@@ -1,6 +1,7 @@
 // Times installPluginArchive against unzip and bsdtar on the same archives, on the same file
 // system, in alternating rounds, and reports medians and peak memory. See README.md.
 
+#include "installer/InstallFolder.h"
 #include "installer/InstallRoutine.h"
 
 #include <BinaryData.h>
@@ -37,7 +38,8 @@ double secondsSince (Clock::time_point start)
 //==============================================================================
 // The measured side, run in a child process of its own so that its peak memory is its own.
 // "install" runs the whole routine; "write" runs only its first two steps (target folder and
-// archive write), so that the extraction's share is the difference of the two.
+// archive write, with the routine's own code), so that the extraction's share is the
+// difference of the two.
 int runChild (const juce::String& mode, const juce::File& archiveFile, const juce::File& sharedFolder)
 {
     // Mapped, as the program's own archive is mapped from its executable.
@@ -55,9 +57,8 @@ int runChild (const juce::String& mode, const juce::File& archiveFile, const juc
     }
     else
     {
-        const auto target = pluginFolderIn (sharedFolder);
-        succeeded = target.createDirectory().wasOk()
-                 && target.getChildFile ("QJ8.zip").replaceWithData (archive.getData(), archive.getSize());
+        const InstallFolder target (pluginFolderIn (sharedFolder));
+        succeeded = target.isOpen() && target.replaceFileWithData ("QJ8.zip", archive.getData(), archive.getSize());
     }
 
     std::printf ("%.6f\n", secondsSince (start));

@@ -1,9 +1,15 @@
 #include "InstallRoutine.h"
 
+#include "installer/ArchiveChecksums.h"
+#include "installer/InstallFolder.h"
+#include "platform/DescriptorOutputStream.h"
 #include "platform/HiddenAttribute.h"
 #include "platform/PlatformFolders.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <zlib.h>
 
 namespace
 {
@@ -15,32 +21,13 @@ InstallOutcome fail (const juce::String& message)
     return { false, message };
 }
 
-// The framework's createDirectory and isAChildOf climb a path one folder per nested call; a
-// stored name can make that climb deep enough to exhaust the stack, so both are done here in
-// loops, and a climb that stops getting shorter ends it.
+// The framework's isAChildOf climbs a path one folder per nested call; a stored name can make
+// that climb deep enough to exhaust the stack, so it is done here in a loop, and a climb that
+// stops getting shorter ends it.
 juce::File parentOf (const juce::File& file)
 {
     const auto parent = file.getParentDirectory();
     return parent.getFullPathName().length() < file.getFullPathName().length() ? parent : juce::File();
-}
-
-bool createFolder (const juce::File& folder)
-{
-    juce::Array<juce::File> missing;
-
-    for (auto f = folder; ! f.isDirectory(); f = parentOf (f))
-    {
-        if (f == juce::File())
-            return false;
-
-        missing.add (f);
-    }
-
-    for (int i = missing.size(); --i >= 0;)
-        if (missing.getReference (i).createDirectory().failed())
-            return false;
-
-    return true;
 }
 
 bool liesBelow (const juce::File& file, const juce::File& folder)
@@ -50,13 +37,6 @@ bool liesBelow (const juce::File& file, const juce::File& folder)
             return true;
 
     return false;
-}
-
-// The framework reports neither a short write when a stream's buffer goes out nor one inside
-// replaceWithData, so a write only counts once the file on disk has the expected length.
-bool hasLength (const juce::File& file, juce::int64 expectedLength)
-{
-    return file.existsAsFile() && file.getSize() == expectedLength;
 }
 
 // The framework keeps a stored name's bytes as they come, and its string functions misread
@@ -86,28 +66,58 @@ enum class CopyResult
     incomplete
 };
 
-CopyResult copyEntry (juce::InputStream& entryData, const juce::File& outputFile)
+// The entry's file is made anew and written through its descriptor. The bytes go in the same
+// 8 KB chunks as the framework's writeFromInputStream, and the CRC-32 is taken from each chunk
+// on its way to the file, so that no second read is needed.
+CopyResult copyEntry (juce::InputStream& entryData, int folder, const juce::String& fileName,
+                      std::optional<juce::uint32> storedChecksum, bool hidden)
 {
+    const auto file = InstallFolder::createFileIn (folder, fileName.toRawUTF8());
+
+    if (! file.isOpen())
+        return CopyResult::cannotOpen;
+
     const auto totalLength = entryData.getTotalLength();
+    juce::int64 copied = 0;
+    uLong checksum = ::crc32 (0, nullptr, 0);
+    DescriptorOutputStream out (file.get(), writeBufferSize);
+    char chunk[8192];
 
+    while (copied < totalLength)
     {
-        juce::FileOutputStream out (outputFile, writeBufferSize);
+        const auto numRead = entryData.read (chunk, (int) juce::jmin ((juce::int64) sizeof (chunk), totalLength - copied));
 
-        // An existing file is opened at its end: cut it so that it is replaced whole. Only then,
-        // since the framework's truncate() also forces the file to disk.
-        const auto holdsData = out.getPosition() > 0;
+        if (numRead <= 0)
+            break;
 
-        if (out.failedToOpen() || (holdsData && (! out.setPosition (0) || out.truncate().failed())))
-            return CopyResult::cannotOpen;
-
-        if (out.writeFromInputStream (entryData, totalLength) != totalLength || out.getStatus().failed())
-            return CopyResult::incomplete;
-
-        // Closing writes out the buffer without forcing the file to disk, which flush() would do
-        // for every entry (an fsync each); a short closing write shows in the length check below.
+        checksum = ::crc32 (checksum, reinterpret_cast<const Bytef*> (chunk), (uInt) numRead);
+        out.write (chunk, (size_t) numRead);
+        copied += numRead;
     }
 
-    return hasLength (outputFile, totalLength) ? CopyResult::complete : CopyResult::incomplete;
+    // Written out without forcing the file to disk, which an fsync for every entry would do; a
+    // short last write shows in the length on disk.
+    out.flush();
+
+    if (copied != totalLength || out.hasFailed() || file.getFileSize() != totalLength || storedChecksum != (juce::uint32) checksum)
+        return CopyResult::incomplete;
+
+    // Only a complete file is hidden, and through its own descriptor, before it is closed.
+    if (hidden)
+        markFileHidden (file.get());
+
+    return CopyResult::complete;
+}
+
+/** The hidden attribute for a file that the install did not write: an earlier one stays the
+    target of the rule. It is opened without following a link, and only a plain file gets it. */
+void markExistingFileHidden (int folder, const juce::String& fileName)
+{
+    const FileDescriptor file { ::openat (folder, fileName.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) };
+    struct stat info {};
+
+    if (file.isOpen() && ::fstat (file.get(), &info) == 0 && S_ISREG (info.st_mode))
+        markFileHidden (file.get());
 }
 } // namespace
 
@@ -127,16 +137,16 @@ bool isHiddenEntryName (const juce::String& entryName)
 InstallOutcome installPluginArchive (const juce::File& sharedVst3Folder, const void* archiveData, size_t archiveSize)
 {
     const auto targetFolder = pluginFolderIn (sharedVst3Folder);
+    const InstallFolder target (targetFolder);
 
-    if (! createFolder (targetFolder))
+    if (! target.isOpen())
         return fail ("Failed to create installation directory.");
 
-    const auto archiveFile = targetFolder.getChildFile (archiveFileName);
-
-    if (! archiveFile.replaceWithData (archiveData, archiveSize) || ! hasLength (archiveFile, (juce::int64) archiveSize))
+    if (! target.replaceFileWithData (archiveFileName, archiveData, archiveSize))
         return fail ("Failed to copy the ZIP file.");
 
-    juce::ZipFile archive (archiveFile);
+    juce::ZipFile archive (targetFolder.getChildFile (archiveFileName));
+    const ArchiveChecksums checksums (archiveData, archiveSize);
 
     if (archive.getNumEntries() == 0)
         return fail ("Failed to open ZIP file or ZIP file is empty.");
@@ -161,27 +171,31 @@ InstallOutcome installPluginArchive (const juce::File& sharedVst3Folder, const v
         // A folder entry makes its folder and holds no data.
         const auto isFolderEntry = entry->filename.endsWithChar ('/');
         const auto entryFolder = isFolderEntry ? outputFile : outputFile.getParentDirectory();
+        const auto folder = target.openFolderBelow (entryFolder.getFullPathName().substring (targetFolder.getFullPathName().length() + 1));
 
-        if (! createFolder (entryFolder))
+        if (! folder.isOpen())
             return fail ("Failed to create directory: " + entryFolder.getFullPathName());
 
         if (isFolderEntry)
             continue;
 
+        const auto hidden = isHiddenEntryName (entry->filename);
+
         if (std::unique_ptr<juce::InputStream> entryData { archive.createStreamForEntry (index) })
         {
-            switch (copyEntry (*entryData, outputFile))
+            switch (copyEntry (*entryData, folder.get(), outputFile.getFileName(), checksums.forEntry (index, *entry), hidden))
             {
                 case CopyResult::complete:   break;
                 case CopyResult::cannotOpen: return fail ("Failed to create file: " + outputFile.getFullPathName());
                 case CopyResult::incomplete: return fail ("Failed to write to file: " + outputFile.getFullPathName());
             }
         }
-
-        if (isHiddenEntryName (entry->filename))
-            markFileHidden (outputFile);
+        else if (hidden)
+        {
+            markExistingFileHidden (folder.get(), outputFile.getFileName());
+        }
     }
 
-    archiveFile.deleteFile();
+    target.deleteFile (archiveFileName);
     return { true, "Install Successful!" };
 }

@@ -12,8 +12,9 @@ struct InstallOutcome
 };
 
 /** Installs the plug-in archive into the maker's folder inside the given shared VST3 folder:
-    writes the archive there as QJ8.zip, extracts every entry in the archive's order, hides
-    the support files, then deletes the archive. Stops at the first failure and undoes nothing.
+    writes the archive there as QJ8.zip, extracts every entry in the archive's order, checked
+    against its CRC-32, hides the support files, then deletes the archive. Nothing at or below
+    the maker's folder is followed as a link. Stops at the first failure and undoes nothing.
 */
 InstallOutcome installPluginArchive (const juce::File& sharedVst3Folder, const void* archiveData, size_t archiveSize);
 

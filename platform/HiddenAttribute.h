@@ -1,8 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
-/** Gives the file the DOS "hidden" attribute and no other, kept as Samba and Wine keep DOS
+/** Gives the open file the DOS "hidden" attribute and no other, kept as Samba and Wine keep DOS
     attributes on Linux: the extended attribute user.DOSATTRIB set to "0x2". Failures are ignored.
 */
-void markFileHidden (const juce::File& file);
+void markFileHidden (int fileDescriptor);

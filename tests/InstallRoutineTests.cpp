@@ -4,6 +4,7 @@
 #include "support/ScreenProbe.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -66,6 +67,9 @@ struct StoredEntry
     juce::String name;
     juce::uint32 checksum;
     juce::int64 size;
+    bool deflated;
+    size_t compressedSize;
+    size_t dataOffset; // of the entry's bytes in the archive, past its local header
 };
 
 /** The entries as the archive's central directory records them, read without the framework,
@@ -82,9 +86,14 @@ std::vector<StoredEntry> centralDirectoryOf (const juce::MemoryBlock& archive)
     for (int i = 0; i < count; ++i)
     {
         const auto nameLength = juce::ByteOrder::littleEndianShort (record + 28);
+        const auto localHeader = bytes + juce::ByteOrder::littleEndianInt (record + 42);
         entries.push_back ({ juce::String::fromUTF8 (record + 46, nameLength),
                              juce::ByteOrder::littleEndianInt (record + 16),
-                             (juce::int64) juce::ByteOrder::littleEndianInt (record + 24) });
+                             (juce::int64) juce::ByteOrder::littleEndianInt (record + 24),
+                             juce::ByteOrder::littleEndianShort (record + 10) != 0,
+                             juce::ByteOrder::littleEndianInt (record + 20),
+                             (size_t) (localHeader - bytes) + 30 + juce::ByteOrder::littleEndianShort (localHeader + 26)
+                                 + juce::ByteOrder::littleEndianShort (localHeader + 28) });
         record += 46 + nameLength + juce::ByteOrder::littleEndianShort (record + 30) + juce::ByteOrder::littleEndianShort (record + 32);
     }
 
@@ -144,6 +153,7 @@ void expectCarriedPluginIn (const juce::File& target)
         SCOPED_TRACE (entry.name);
         const auto file = target.getChildFile (entry.name);
         ASSERT_EQ (file.getParentDirectory(), pluginFolder);
+        ASSERT_FALSE (pluginFolder.isSymbolicLink() || file.isSymbolicLink());
         ASSERT_TRUE (file.existsAsFile());
         EXPECT_EQ (file.getSize(), entry.size);
         EXPECT_EQ (checksumOf (file), entry.checksum);
@@ -376,6 +386,137 @@ TEST_F (InstallRoutine, FailuresStopAtTheFirstAndLeaveWhatWasDone)
     }
 }
 
+namespace
+{
+int modeOf (const juce::File& file)
+{
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
+}
+
+struct ScopedUmask
+{
+    explicit ScopedUmask (mode_t mask) : previous (::umask (mask)) {}
+    ~ScopedUmask() { ::umask (previous); }
+
+    const mode_t previous;
+};
+
+/** The CRC-32 of what raw deflate data inflates to, when it inflates completely to exactly
+    the given length. */
+std::optional<juce::uint32> inflatedChecksum (const char* data, size_t size, juce::int64 length)
+{
+    z_stream stream {};
+
+    if (::inflateInit2 (&stream, -MAX_WBITS) != Z_OK)
+        return std::nullopt;
+
+    std::vector<Bytef> inflated ((size_t) length + 1);
+    stream.next_in = reinterpret_cast<Bytef*> (const_cast<char*> (data));
+    stream.avail_in = (uInt) size;
+    stream.next_out = inflated.data();
+    stream.avail_out = (uInt) inflated.size();
+    const auto result = ::inflate (&stream, Z_FINISH);
+    const auto produced = stream.total_out;
+    ::inflateEnd (&stream);
+
+    if (result != Z_STREAM_END || (juce::int64) produced != length)
+        return std::nullopt;
+
+    return (juce::uint32) ::crc32 (0, inflated.data(), (uInt) produced);
+}
+
+/** The archive with one byte of the entry's data changed, such that the entry still reads to
+    its full length but no longer matches its CRC-32: the damage only that check can see. */
+std::optional<juce::MemoryBlock> withEntryDamaged (const juce::MemoryBlock& archive, const StoredEntry& entry)
+{
+    for (auto offset = entry.compressedSize / 2; offset < entry.compressedSize; ++offset)
+    {
+        auto damaged = archive;
+        auto* data = static_cast<char*> (damaged.getData()) + entry.dataOffset;
+        data[offset] = (char) (data[offset] ^ 0x10);
+
+        if (! entry.deflated)
+            return damaged;
+
+        if (const auto checksum = inflatedChecksum (data, entry.compressedSize, entry.size); checksum && *checksum != entry.checksum)
+            return damaged;
+    }
+
+    return std::nullopt;
+}
+} // namespace
+
+TEST_F (InstallRoutine, ModesAreSetWhateverTheUmask)
+{
+    // An existing folder keeps its mode; what the install makes gets 0755 and 0644.
+    ASSERT_EQ (::chmod (root.getFullPathName().toRawUTF8(), 0750), 0);
+
+    {
+        const ScopedUmask closedToOthers (077);
+        ASSERT_TRUE (install (carriedArchive()).succeeded);
+    }
+
+    EXPECT_EQ (modeOf (root), 0750);
+
+    for (const auto& folder : { root.getChildFile ("lib"), shared, target, target.getChildFile ("QJ-8") })
+        EXPECT_EQ (modeOf (folder), 0755) << folder.getFullPathName();
+
+    const auto files = target.getChildFile ("QJ-8").findChildFiles (juce::File::findFiles, false);
+    ASSERT_EQ (files.size(), 54);
+
+    for (const auto& file : files)
+        EXPECT_EQ (modeOf (file), 0644) << file.getFullPathName();
+
+    // The archive, which a failure leaves behind.
+    ASSERT_TRUE (shared.deleteRecursively());
+
+    {
+        const ScopedUmask closedToOthers (077);
+        ASSERT_FALSE (install (bytesOf ("plain text, no archive")).succeeded);
+    }
+
+    EXPECT_EQ (modeOf (target), 0755);
+    EXPECT_EQ (modeOf (target.getChildFile ("QJ8.zip")), 0644);
+}
+
+TEST_F (InstallRoutine, AnEntryThatDoesNotMatchItsChecksumFailsAtThatEntry)
+{
+    const auto carried = carriedArchive();
+    const auto carriedEntries = centralDirectoryOf (carried);
+
+    for (const auto* name : { "QJ-8/DialSmall.png", "QJ-8/DialLarge.png" })
+    {
+        SCOPED_TRACE (name);
+        const auto damagedEntry = std::find_if (carriedEntries.begin(), carriedEntries.end(), [&] (const auto& e) { return e.name == name; });
+        ASSERT_NE (damagedEntry, carriedEntries.end());
+        EXPECT_EQ (damagedEntry->deflated, juce::String (name) == "QJ-8/DialLarge.png");
+
+        const auto damaged = withEntryDamaged (carried, *damagedEntry);
+        ASSERT_TRUE (damaged.has_value());
+
+        const auto outcome = install (*damaged);
+        const auto damagedFile = target.getChildFile (name);
+
+        EXPECT_FALSE (outcome.succeeded);
+        EXPECT_EQ (outcome.statusText, "Failed to write to file: " + damagedFile.getFullPathName());
+        EXPECT_EQ (damagedFile.getSize(), damagedEntry->size);
+        EXPECT_EQ (dosAttributesOf (damagedFile), std::nullopt);
+
+        // The entries before it were extracted (and hidden), none after it.
+        for (auto entry = carriedEntries.begin(); entry != carriedEntries.end(); ++entry)
+        {
+            if (entry != damagedEntry)
+            {
+                EXPECT_EQ (dosAttributesOf (target.getChildFile (entry->name)), entry < damagedEntry ? hiddenOnly : std::nullopt) << entry->name;
+            }
+        }
+
+        EXPECT_EQ (contentOf (target.getChildFile ("QJ8.zip")), *damaged);
+        ASSERT_TRUE (shared.deleteRecursively());
+    }
+}
+
 //==============================================================================
 namespace
 {
@@ -447,6 +588,115 @@ TEST (Confined, DISABLED_CannotWriteTheArchive)
     EXPECT_EQ (outcome.statusText, "Failed to copy the ZIP file.");
 }
 
+namespace
+{
+using FileState = std::pair<juce::String, std::optional<std::string>>;
+
+/** Every file below the folder, not following links, with its content and DOS attributes. */
+std::map<juce::String, FileState> stateOfFilesIn (const juce::File& folder)
+{
+    std::map<juce::String, FileState> state;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+        state[file.getFullPathName()] = { file.loadFileAsString(), dosAttributesOf (file) };
+
+    return state;
+}
+
+uid_t ownerOf (const juce::File& file)
+{
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_uid : (uid_t) -1;
+}
+} // namespace
+
+TEST_F (InstallRoutine, LinksPlantedByAnotherUserAreNeverFollowed)
+{
+    if (! wrapperWorks (asUnprivilegedUser))
+    {
+        GTEST_SKIP() << "setpriv cannot switch to an unprivileged user on this machine";
+    }
+
+    // The shared folder is writable by a group that the other user belongs to, as an audio
+    // group's often is; next to it lie files of root's and of that user's, which the other
+    // user may not change, and an install run as root must not change either.
+    constexpr uid_t otherUser = 65534;
+    const auto outside = root.getChildFile ("outside");
+    const juce::String textEntry { "QJ-8/BendWheel.txt" };
+    const auto success = juce::String ("Install Successful!");
+
+    struct Case
+    {
+        const char* what;
+        const char* plantedByTheOtherUser; // a shell script; none: an install of the other user's
+        juce::String statusText;
+    };
+
+    const Case cases[] = {
+        { "a link at an entry's path to a file outside", R"(mkdir -p "$T/QJ-8" && ln -s "$O/root.txt" "$T/$E")", success },
+        { "a dangling link at an entry's path", R"(mkdir -p "$T/QJ-8" && ln -s "$O/new.txt" "$T/$E")", success },
+        { "a hard link at an entry's path to a file outside", R"(mkdir -p "$T/QJ-8" && ln "$O/theirs.txt" "$T/$E")", success },
+        { "a pipe at an entry's path", R"(mkdir -p "$T/QJ-8" && mkfifo "$T/$E")", success },
+        { "a link at QJ-8 to a folder outside", R"(mkdir -p "$T" && ln -s "$O" "$T/QJ-8")",
+          "Failed to create directory: " + target.getChildFile ("QJ-8").getFullPathName() },
+        { "a link at the target folder to a folder outside", R"(ln -s "$O" "$T")", "Failed to create installation directory." },
+        { "an earlier install of the other user's, hidden files included", nullptr, success },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (root.deleteRecursively() && root.createDirectory().wasOk());
+
+        ASSERT_TRUE (outside.createDirectory().wasOk() && outside.getChildFile ("root.txt").replaceWithText ("root's"));
+        const auto theirs = outside.getChildFile ("theirs.txt");
+        ASSERT_TRUE (theirs.replaceWithText ("the other user's") && ::chown (theirs.getFullPathName().toRawUTF8(), otherUser, (gid_t) -1) == 0);
+
+        ASSERT_TRUE (shared.createDirectory().wasOk());
+        ASSERT_EQ (::chown (shared.getFullPathName().toRawUTF8(), 0, otherUser), 0);
+        ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), 02775), 0);
+
+        if (c.plantedByTheOtherUser != nullptr)
+        {
+            auto plant = asUnprivilegedUser;
+            plant.addArray ({ "env", "T=" + target.getFullPathName(), "O=" + outside.getFullPathName(), "E=" + textEntry,
+                              "sh", "-c", c.plantedByTheOtherUser });
+            const auto planted = runChild (plant);
+            ASSERT_EQ (planted.exitCode, 0u) << planted.output;
+        }
+        else
+        {
+            ASSERT_TRUE (runConfined (asUnprivilegedUser, "InstallsIntoTheSharedFolder", shared));
+            ASSERT_EQ (ownerOf (target.getChildFile (textEntry)), otherUser);
+            ASSERT_EQ (dosAttributesOf (target.getChildFile (textEntry)), hiddenOnly);
+        }
+
+        const auto outsideBefore = stateOfFilesIn (outside);
+        const auto outcome = install (carriedArchive());
+
+        EXPECT_EQ (outcome.statusText, c.statusText);
+        EXPECT_EQ (stateOfFilesIn (outside), outsideBefore);
+
+        if (outcome.succeeded)
+        {
+            expectCarriedPluginIn (target);
+
+            // Each file was made anew by this install, not written into what stood there.
+            for (const auto& entry : centralDirectoryOf (carriedArchive()))
+                EXPECT_EQ (ownerOf (target.getChildFile (entry.name)), ::geteuid()) << entry.name;
+        }
+    }
+}
+
+TEST (Confined, DISABLED_InstallsIntoTheSharedFolder)
+{
+    ASSERT_NE (::geteuid(), 0u);
+    const auto outcome = installPluginArchive (confinedFolder(), BinaryData::QJ8_zip, BinaryData::QJ8_zipSize);
+
+    EXPECT_TRUE (outcome.succeeded);
+    EXPECT_EQ (outcome.statusText, "Install Successful!");
+}
+
 TEST (InstallRoutineOnAFullDisk, FailsWithTheFileThatDidNotFit)
 {
     TemporaryFolder mountPoint;
@@ -477,17 +727,27 @@ TEST (Confined, DISABLED_DiskFillsUp)
     };
 
     // An entry larger than the 16384-byte write buffer fails inside the copy; a smaller one only
-    // in the closing flush, which the framework does not report.
+    // in the closing write of the buffer.
     const Case cases[] = {
         { "the archive does not fit", 256 * 1024, -128 * 1024 },
         { "an entry larger than the write buffer", 256 * 1024, 64 * 1024 },
         { "an entry within the write buffer", 12000, 4096 },
     };
 
+    // An earlier archive, larger than the new one, stands where the archive does not fit.
+    const auto earlierArchive = randomBytes (300 * 1024);
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         const auto archive = zipOf ({ { "QJ-8/notes.txt", randomBytes (c.entrySize) } });
+        const auto archiveFile = target.getChildFile ("QJ8.zip");
+
+        if (c.spaceBeyondTheArchive < 0)
+        {
+            ASSERT_TRUE (target.createDirectory().wasOk() && archiveFile.replaceWithData (earlierArchive.getData(), earlierArchive.getSize()));
+        }
+
         ASSERT_TRUE (leaveFreeSpace (disk, pagesFor ((juce::int64) archive.getSize()) + c.spaceBeyondTheArchive));
 
         const auto outcome = installPluginArchive (shared, archive.getData(), archive.getSize());
@@ -497,8 +757,10 @@ TEST (Confined, DISABLED_DiskFillsUp)
 
         if (c.spaceBeyondTheArchive < 0)
         {
+            // The earlier archive byte for byte, and nothing beside it.
             EXPECT_EQ (outcome.statusText, "Failed to copy the ZIP file.");
-            EXPECT_FALSE (target.getChildFile ("QJ-8").exists());
+            EXPECT_EQ (contentOf (archiveFile), earlierArchive);
+            EXPECT_EQ (filesBelow (target), std::set<juce::String> { archiveFile.getFullPathName() });
         }
         else
         {
@@ -506,7 +768,7 @@ TEST (Confined, DISABLED_DiskFillsUp)
             EXPECT_GT (entryFile.getSize(), 0);
             EXPECT_LT (entryFile.getSize(), (juce::int64) c.entrySize);
             EXPECT_EQ (dosAttributesOf (entryFile), std::nullopt);
-            EXPECT_EQ (contentOf (target.getChildFile ("QJ8.zip")), archive);
+            EXPECT_EQ (contentOf (archiveFile), archive);
         }
 
         ASSERT_TRUE (shared.deleteRecursively() && disk.getChildFile ("filler").deleteFile());
