@@ -137,6 +137,10 @@ TEST (InstallerScreen, CarriesTheLicenceAgreementInItsFixedLayout)
 TEST (InstallerScreen, AgreeingSwapsTheToggleForTheInstallButtonForGood)
 {
     ScreenProbe screen;
+    // Shown, as in the window, so that hit-testing finds children as it does for a real click.
+    screen.setVisible (true);
+    const auto togglePlace = screen.agreeButton.getBounds().getCentre();
+    ASSERT_EQ (screen.getComponentAt (togglePlace), &screen.agreeButton);
 
     screen.agreeButton.triggerClick();
     ScreenProbe::pumpMessages();
@@ -150,10 +154,8 @@ TEST (InstallerScreen, AgreeingSwapsTheToggleForTheInstallButtonForGood)
     screen.snapshot();
     EXPECT_FALSE (screen.licenceViewport.isVisible());
 
-    screen.agreeButton.triggerClick();
-    ScreenProbe::pumpMessages();
-    EXPECT_TRUE (screen.hasAgreed);
-    EXPECT_FALSE (screen.agreeButton.isVisible());
+    // A click where the toggle stood no longer reaches it, so the agreement cannot be taken back.
+    EXPECT_EQ (screen.getComponentAt (togglePlace), &screen);
 }
 
 TEST (InstallerScreen, AgreeToggleTakesClicksWhileStillTransparent)

@@ -1,5 +1,6 @@
 #include "installer/tarnvelLNF.h"
 #include "resources/EmbeddedTypeface.h"
+#include "support/ScreenProbe.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
@@ -163,43 +164,48 @@ TEST_F (ToggleFixture, EmptyCaptionDrawsTheOutlineAlone)
             ASSERT_EQ (picture.getPixelAt (x, y), juce::Colours::black) << x << ", " << y;
 }
 
-TEST (InstallEmblemLook, ImageButtonDrawsExactlyAsWithTheFrameworkLook)
+TEST (InstallEmblemLook, TheScreensEmblemDrawsEachStateAsTheFrameworkDrawsTheStatedImages)
 {
-    const auto emblem = juce::ImageCache::getFromMemory (BinaryData::TARNVEL_LOGOS_2022__ARIAL_CIRCLE_White_R_png,
-                                                         BinaryData::TARNVEL_LOGOS_2022__ARIAL_CIRCLE_White_R_pngSize);
-    tarnvelLNF tarnvelLook;
+    ScreenProbe screen;
+    screen.handleAgreeClick();
+    auto& emblem = screen.installButton;
+
+    // The emblem's picture with the overlay colours the screen must give it, drawn by the
+    // framework's own look: the screen's look-and-feel must not change it.
+    const auto emblemImage = juce::ImageCache::getFromMemory (BinaryData::TARNVEL_LOGOS_2022__ARIAL_CIRCLE_White_R_png,
+                                                              BinaryData::TARNVEL_LOGOS_2022__ARIAL_CIRCLE_White_R_pngSize);
     juce::LookAndFeel_V4 frameworkLook;
-
-    const auto draw = [&emblem] (juce::LookAndFeel& look, juce::Button::ButtonState state, bool enabled)
-    {
-        juce::ImageButton button;
-        button.setLookAndFeel (&look);
-        button.setImages (true, true, true,
-                          emblem, 1.0f, juce::Colour (0xffffffff),
-                          emblem, 1.0f, juce::Colour (0xff808080),
-                          emblem, 1.0f, juce::Colour (0xffffffff),
-                          0.0f);
-        button.setSize (250, 250);
-        button.setEnabled (enabled);
-        button.setState (state);
-
-        const auto picture = drawOverBlack (button);
-        button.setLookAndFeel (nullptr);
-        return picture;
-    };
+    juce::ImageButton reference;
+    reference.setLookAndFeel (&frameworkLook);
+    reference.setImages (true, true, true,
+                         emblemImage, 1.0f, juce::Colour (0xffffffff),
+                         emblemImage, 1.0f, juce::Colour (0xff808080),
+                         emblemImage, 1.0f, juce::Colour (0xffffffff),
+                         0.0f);
+    reference.setSize (250, 250);
 
     struct Case { const char* name; juce::Button::ButtonState state; bool enabled; juce::Colour centre; };
 
     for (const auto& c : { Case { "normal", juce::Button::buttonNormal, true, juce::Colours::white },
                            Case { "over", juce::Button::buttonOver, true, juce::Colour (0xff808080) },
                            Case { "down", juce::Button::buttonDown, true, juce::Colours::white },
-                           Case { "disabled", juce::Button::buttonNormal, false, juce::Colours::white } })
+                           Case { "disabled", juce::Button::buttonNormal, false, juce::Colours::white },
+                           Case { "disabled, pointer over", juce::Button::buttonOver, false, juce::Colours::white } })
     {
         SCOPED_TRACE (c.name);
-        const auto picture = draw (tarnvelLook, c.state, c.enabled);
+
+        for (auto* button : { static_cast<juce::Button*> (&emblem), static_cast<juce::Button*> (&reference) })
+        {
+            button->setEnabled (c.enabled);
+            button->setState (c.state);
+        }
+
+        const auto picture = drawOverBlack (emblem);
 
         // The stem of the emblem's T, so the comparison is not between two empty pictures.
         EXPECT_EQ (picture.getPixelAt (125, 125), c.centre);
-        EXPECT_TRUE (samePixels (picture, draw (frameworkLook, c.state, c.enabled)));
+        EXPECT_TRUE (samePixels (picture, drawOverBlack (reference)));
     }
+
+    reference.setLookAndFeel (nullptr);
 }

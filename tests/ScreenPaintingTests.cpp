@@ -236,3 +236,12 @@ TEST_F (ScreenFixture, FailureShowsTheMessageInOpaqueWhiteOverTheRingAtItsLastAn
     EXPECT_TRUE (statusLineIs (picture, message, juce::Colours::white));
     EXPECT_EQ (brightest (picture, pathArea), background.getRed());
 }
+
+TEST_F (ScreenFixture, BeforeAgreeNoRingShowsThroughTheLicenceBox)
+{
+    // The licence box is see-through; without it, everything above the bottom strip is bare background.
+    screen.licenceViewport.setVisible (false);
+    const auto picture = screen.snapshot();
+
+    EXPECT_EQ (brightest (picture, { 0, 0, 500, 300 }), background.getRed());
+}

@@ -2,6 +2,8 @@
 toggle fading in, the ring turning under the pointer, and the success screen fading in after a
 real install into a private mount namespace."""
 
+import ctypes
+import math
 import os
 import sys
 import time
@@ -23,6 +25,11 @@ STATUS_STRIP = (40, 305, 460, 45)
 PATH_LINE = (15, 15, 470, 25)
 # Solid parts of the ring's lettering when it stands upright, clear of the emblem.
 RING_LETTERS = [(259, 63), (150, 166), (241, 274)]
+# The ring turns about the screen's centre; its lettering lies between these radii, inside the
+# emblem's own circle, and repeats every quarter turn.
+RING_CENTRE = (250, 175)
+LETTER_RADII = (100, 104, 108, 112)
+RING_STEP_DEGREES = 0.01 * 360
 
 
 def private_namespace(*folders):
@@ -40,6 +47,64 @@ def region(shot, origin, area):
 
 def brightest(shot, origin, area):
     return max(max(rgb) for rgb in region(shot, origin, area))
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_int) for name in ("width", "height", "xoffset", "format")] + \
+               [("data", ctypes.c_void_p)] + \
+               [(name, ctypes.c_int) for name in ("byte_order", "bitmap_unit", "bitmap_bit_order", "bitmap_pad",
+                                                  "depth", "bytes_per_line", "bits_per_pixel")]
+
+
+class RingGrabber:
+    """Grey levels around the ring, read straight from the X server (XGetImage): in about a
+    millisecond, where a screenshot takes several of the program's 33 ms ticks, so that every
+    step of the ring can be seen."""
+
+    def __init__(self, display, origin):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                       ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = self.x11.XOpenDisplay(display.encode())
+        self.root = self.x11.XDefaultRootWindow(self.display)
+        self.size = 2 * max(LETTER_RADII) + 2
+        self.left = origin[0] + RING_CENTRE[0] - self.size // 2
+        self.top = origin[1] + RING_CENTRE[1] - self.size // 2
+        # One sample a degree on each radius, as offsets into the grabbed square.
+        self.samples = [(round(self.size // 2 + r * math.cos(math.radians(a))),
+                         round(self.size // 2 + r * math.sin(math.radians(a)))) for r in LETTER_RADII for a in range(360)]
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+    def profile(self):
+        """The grey level at each sample (green channel of a 32-bit pixel)."""
+        image = self.x11.XGetImage(self.display, self.root, self.left, self.top, self.size, self.size,
+                                   0xffffffff, 2)  # all planes, ZPixmap
+        line = image.contents.bytes_per_line
+        pixels = ctypes.string_at(image.contents.data, line * self.size)
+        self.x11.XDestroyImage(image)
+        return [pixels[y * line + 4 * x + 1] for x, y in self.samples]
+
+
+def clockwise_turn(before, after):
+    """The angle in degrees, within an eighth of a turn either way, that best turns one profile
+    into the other (refined between whole degrees)."""
+    def cost(shift):
+        return sum((after[i] - before[(i // 360) * 360 + (i - shift) % 360]) ** 2 for i in range(len(after)))
+
+    costs = {shift: cost(shift) for shift in range(-45, 46)}
+    best = min(range(-44, 45), key=costs.get)
+    left, middle, right = costs[best - 1], costs[best], costs[best + 1]
+    curvature = left - 2 * middle + right
+    return best + ((left - right) / (2 * curvature) if curvature > 0 else 0.0)
 
 
 class Animations(SessionTestCase):
@@ -108,6 +173,32 @@ class Animations(SessionTestCase):
         self.assertFalse(stopped == upright, "the ring went back upright")
         time.sleep(0.5)
         self.assertTrue(ring() == stopped, "the ring kept turning after the pointer left")
+
+    def test_each_tick_under_the_pointer_turns_the_ring_a_hundredth_of_a_turn(self):
+        origin, _ = self.start()
+        self.session.click(*self.at(origin, AGREE))
+        self.session.move_pointer(*self.at(origin, OFF_THE_EMBLEM))
+        time.sleep(0.3)
+        grabber = RingGrabber(self.session.display, origin)
+        self.addCleanup(grabber.close)
+
+        # Every picture that the screen shows in a second under the pointer, each one once.
+        profiles = [grabber.profile()]
+        self.session.move_pointer(*self.at(origin, EMBLEM_CENTRE))
+        until = time.monotonic() + 1.0
+        while time.monotonic() < until:
+            profile = grabber.profile()
+            if profile != profiles[-1]:
+                profiles.append(profile)
+            time.sleep(0.002)
+
+        # Each picture is the last one turned clockwise by whole steps: one, or more where a
+        # repaint came late on a loaded machine, and one at least once.
+        turns = [clockwise_turn(a, b) for a, b in zip(profiles, profiles[1:])]
+        self.assertGreater(len(turns), 5, turns)
+        self.assertAlmostEqual(min(turns), RING_STEP_DEGREES, delta=0.3, msg=turns)
+        for turn in turns:
+            self.assertAlmostEqual(turn / RING_STEP_DEGREES, round(turn / RING_STEP_DEGREES), delta=0.25, msg=turns)
 
     def test_a_real_install_fades_in_the_green_ring_and_the_outcome(self):
         machine_folder_before = os.path.exists("/usr/local/lib/vst3")
