@@ -15,7 +15,7 @@ void CachedLayer::draw (juce::Graphics& g, juce::Point<int> screenOrigin, juce::
         if (image.getWidth() == area.getRight() && image.getHeight() == area.getBottom())
             image.clear (area);
         else
-            image = juce::Image (juce::Image::ARGB, juce::jmax (1, area.getRight()), juce::jmax (1, area.getBottom()), true);
+            image = juce::Image (format, juce::jmax (1, area.getRight()), juce::jmax (1, area.getBottom()), true);
 
         juce::Graphics imageGraphics (image);
         imageGraphics.reduceClipRegion (area);

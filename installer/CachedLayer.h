@@ -15,7 +15,9 @@
 class CachedLayer final
 {
 public:
-    CachedLayer() = default;
+    /** An opaque layer (one whose drawing covers its whole area with opaque paint, as a
+        background fill does) is kept without an alpha channel, which makes the copy cheaper. */
+    explicit CachedLayer (bool isOpaque) : format (isOpaque ? juce::Image::RGB : juce::Image::ARGB) {}
 
     /** True when g draws one pixel for one, so that a picture can stand in for the drawing. At
         other scales the drawing would pass through a resampling, so it is done each time. */
@@ -35,6 +37,7 @@ public:
     void release();
 
 private:
+    const juce::Image::PixelFormat format;
     juce::Image image;
     juce::Rectangle<int> imageArea;
     bool stale = true;

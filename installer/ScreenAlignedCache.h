@@ -30,7 +30,7 @@ private:
     juce::Component& screen;
     const juce::Colour* backdrop;
 
-    CachedLayer picture;
+    CachedLayer picture { backdrop != nullptr };
     juce::Point<int> drawnAt;
     juce::Colour drawnOn;
 
