@@ -104,20 +104,20 @@ void MainComponent::paint (juce::Graphics& g)
 
     agreeButton.setAlpha (agreeAlpha);
 
-    if (! cachingEnabled || ! CachedLayer::canKeep (g))
-    {
-        paintBackdrop (g);
-        return;
-    }
-
-    // The repaint comes on every tick; the drawing is done again only when what it shows changed.
+    // The repaint comes on every tick. What it shows is drawn into a picture once its values
+    // hold still for a frame; while they change on every tick (the ring turning, the success
+    // fading in) it is drawn straight, as a picture would be used only once.
     const auto values = backdropValues();
+    const auto changed = values != backdropDrawnFrom;
+    backdropDrawnFrom = values;
 
-    if (values != backdropDrawnFrom)
+    if (changed)
         backdrop.invalidate();
 
-    backdropDrawnFrom = values;
-    backdrop.draw (g, {}, getLocalBounds(), [this] (juce::Graphics& layer) { paintBackdrop (layer); });
+    if (changed || ! cachingEnabled || ! CachedLayer::canKeep (g))
+        paintBackdrop (g);
+    else
+        backdrop.draw (g, {}, getLocalBounds(), [this] (juce::Graphics& layer) { paintBackdrop (layer); });
 }
 
 bool MainComponent::BackdropValues::operator!= (const BackdropValues& other) const

@@ -316,7 +316,11 @@ TEST_F (ScreenFixture, KeptPicturesShowExactlyWhatDrawingFromScratchShows)
             SCOPED_TRACE (step.what);
             step.change (cached);
             step.change (scratch);
-            EXPECT_TRUE (samePixels (cached.snapshot(), scratch.snapshot()));
+            const auto expected = scratch.snapshot();
+
+            // The frame right after the change, and the next one, with nothing changed between.
+            EXPECT_TRUE (samePixels (cached.snapshot(), expected));
+            EXPECT_TRUE (samePixels (cached.snapshot(), expected));
         }
     }
 }
