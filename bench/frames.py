@@ -19,6 +19,7 @@ import argparse
 import os
 import signal
 import statistics
+import subprocess
 import sys
 import time
 
@@ -93,6 +94,14 @@ class Round:
             raise SystemExit(f"{name}: the program ended (exit {process.returncode})")
         self.results[name] = share([process.pid, self.xserver], self.seconds)
 
+    @staticmethod
+    def wait_for(condition, message, seconds=20):
+        deadline = time.monotonic() + seconds
+        while not condition():
+            if time.monotonic() > deadline:
+                raise SystemExit(message)
+            time.sleep(0.1)
+
     def at(self, origin, point):
         return origin[0] + point[0], origin[1] + point[1]
 
@@ -107,8 +116,15 @@ class Round:
 
     def close(self, process, window):
         self.session.request_close(window)
-        if wait_for_exit(process) != 0:
-            raise SystemExit(f"the installer exited with {process.returncode}")
+        try:
+            status = process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            # A close request lost on a loaded machine: JUCE quits on SIGINT as well.
+            print("  (no exit after the close request; sent SIGINT)", flush=True)
+            process.send_signal(signal.SIGINT)
+            status = wait_for_exit(process)
+        if status != 0:
+            raise SystemExit(f"the installer exited with {status}")
 
     def floor(self):
         process, _, _ = self.open([os.path.join(self.build, BARE_WINDOW), "--repaint-every", str(TICK_MS)],
@@ -137,9 +153,9 @@ class Round:
 
         self.session.click(*self.at(origin, EMBLEM_CENTRE))
         self.session.move_pointer(*POINTER_AWAY)
+        self.wait_for(lambda: os.path.isdir(f"/proc/{process.pid}/root/usr/local/lib/vst3/Tarnvel/QJ-8"),
+                      "the install did not happen")
         time.sleep(SUCCESS_FADE_S)
-        if not os.path.isdir(f"/proc/{process.pid}/root/usr/local/lib/vst3/Tarnvel/QJ-8"):
-            raise SystemExit("the install did not happen")
         self.measure(STATES[3], process)
         self.close(process, window)
 
@@ -150,6 +166,10 @@ class Round:
         time.sleep(0.3)
         self.session.click(*self.at(origin, EMBLEM_CENTRE))
         self.session.move_pointer(*POINTER_AWAY)
+        # The failure message shows in the status strip.
+        x, y = origin
+        self.wait_for(lambda: self.session.screenshot().count((x + 40, y + 305, 460, 45), lambda rgb: min(rgb) > 160) > 100,
+                      "no failure message appeared")
         time.sleep(SETTLE_S)
         if os.path.exists(f"/proc/{process.pid}/root/usr/local/lib/vst3"):
             raise SystemExit("the install did not fail")

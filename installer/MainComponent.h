@@ -75,7 +75,7 @@ private:
     void paintBackdrop (juce::Graphics& g);
 
     bool cachingEnabled = true;
-    CachedLayer backdrop { true };
+    CachedLayer backdrop { true }; // opaque: the background fill covers it
     BackdropValues backdropDrawnFrom {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
