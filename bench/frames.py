@@ -55,11 +55,17 @@ STATES = [
 
 
 def cpu_seconds(pid):
-    """User + system time of every thread of the process so far."""
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    # Fields 14 and 15 of the whole line; the split above starts at field 3.
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    """Time on a CPU of every thread of the process so far: the scheduler's own count in
+    nanoseconds (/proc/<pid>/task/*/schedstat), where utime + stime in /proc/<pid>/stat come in
+    steps of 10 ms, too coarse for a few percent over a few seconds."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as schedstat:
+                total += int(schedstat.read().split()[0])
+        except FileNotFoundError:
+            pass  # a thread that ended meanwhile
+    return total / 1e9
 
 
 def share(pids, seconds):
@@ -201,16 +207,17 @@ def main():
             one.installed()
             one.failed()
             rounds.append(one.results)
-            print(f"round {number + 1}: " + ", ".join(f"{100 * r[0]:.1f}" for r in one.results.values()), flush=True)
+            print(f"round {number + 1}, program / X server (%): "
+                  + ", ".join(f"{100 * r[0]:.2f} / {100 * r[1]:.2f}" for r in one.results.values()), flush=True)
 
-    median = {name: [statistics.median(r[name][i] for r in rounds) for i in (0, 1)] for name in [FLOOR] + STATES}
-    floor_program, floor_x = median[FLOOR]
+    def median(name, figure):
+        return statistics.median(figure(r[name], r[FLOOR]) for r in rounds)
+
     print(f"\nShare of one core, median of {args.rounds} rounds of {args.seconds:g} s:")
     print(f"  {'state':<48} {'program':>8} {'X server':>9} {'program / floor':>16} {'both / floor':>13}")
     for name in [FLOOR] + STATES:
-        program, xserver = median[name]
-        print(f"  {name:<48} {100 * program:7.1f}% {100 * xserver:8.1f}% {program / floor_program:15.2f}x"
-              f" {(program + xserver) / (floor_program + floor_x):12.2f}x")
+        print(f"  {name:<48} {100 * median(name, lambda r, f: r[0]):7.2f}% {100 * median(name, lambda r, f: r[1]):8.2f}%"
+              f" {median(name, lambda r, f: r[0] / f[0]):15.2f}x {median(name, lambda r, f: sum(r) / sum(f)):12.2f}x")
     return 0
 
 
