@@ -1,6 +1,7 @@
 #include "MainComponent.h"
 
 #include "installer/InstallRoutine.h"
+#include "installer/ScreenAlignedCache.h"
 #include "platform/PlatformFolders.h"
 
 namespace
@@ -53,6 +54,29 @@ MainComponent::MainComponent()
     setSize (500, 350);
 
     addAndMakeVisible (soundPreview);
+
+    setCachingEnabled (true);
+}
+
+void MainComponent::setCachingEnabled (bool shouldCache)
+{
+    cachingEnabled = shouldCache;
+
+    backdrop.release();
+
+    // The licence's ~1,700 glyphs, the emblem scaled down from 3000 pixels and the sound button
+    // change only with their own state: each is drawn into a picture that its own repaint
+    // renews. The licence lies on the bare background (it is hidden once the ring shows).
+    const auto buffer = [this, shouldCache] (juce::Component& child, const juce::Colour* backdropColour)
+    {
+        child.setCachedComponentImage (shouldCache ? new ScreenAlignedCache (child, *this, backdropColour) : nullptr);
+    };
+
+    buffer (licenceLabel, &backgroundColour);
+    buffer (installButton, nullptr);
+    buffer (soundPreview, nullptr);
+
+    repaint();
 }
 
 void MainComponent::resized()
@@ -75,6 +99,46 @@ void MainComponent::resized()
 
 void MainComponent::paint (juce::Graphics& g)
 {
+    if (hasAgreed)
+        licenceViewport.setVisible (false);
+
+    agreeButton.setAlpha (agreeAlpha);
+
+    // The repaint comes on every tick. What it shows is drawn into a picture once its values
+    // hold still for a frame; while they change on every tick (the ring turning, the success
+    // fading in) it is drawn straight, as a picture would be used only once.
+    const auto values = backdropValues();
+    const auto changed = values != backdropDrawnFrom;
+    backdropDrawnFrom = values;
+
+    if (changed)
+        backdrop.invalidate();
+
+    if (changed || ! cachingEnabled || ! CachedLayer::canKeep (g))
+        paintBackdrop (g);
+    else
+        backdrop.draw (g, {}, getLocalBounds(), [this] (juce::Graphics& layer) { paintBackdrop (layer); });
+}
+
+bool MainComponent::BackdropValues::operator!= (const BackdropValues& other) const
+{
+    return std::tie (background, agreed, installed, ringAngle, successFade, status)
+        != std::tie (other.background, other.agreed, other.installed, other.ringAngle, other.successFade, other.status);
+}
+
+MainComponent::BackdropValues MainComponent::backdropValues() const
+{
+    // The ring's angle shows only before an outcome, the fade only after a success.
+    return { backgroundColour,
+             hasAgreed,
+             isInstalled,
+             hasAgreed && ! isInstalled ? ringRotation : 0.0f,
+             isInstalled ? successAlpha : 0.0f,
+             statusText };
+}
+
+void MainComponent::paintBackdrop (juce::Graphics& g)
+{
     g.fillAll (backgroundColour);
 
     g.setFont (juce::Font (fontOptionsFor (customTypeface)));
@@ -84,11 +148,6 @@ void MainComponent::paint (juce::Graphics& g)
     const auto bounds = getLocalBounds();
     const auto statusStrip = juce::Rectangle<int> (bounds).removeFromBottom (statusStripHeight);
     g.drawText (statusText, statusStrip.toFloat(), juce::Justification::centred, true);
-
-    if (hasAgreed)
-        licenceViewport.setVisible (false);
-
-    agreeButton.setAlpha (agreeAlpha);
 
     if (! hasAgreed)
         return;

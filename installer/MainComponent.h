@@ -1,5 +1,6 @@
 #pragma once
 
+#include "installer/CachedLayer.h"
 #include "installer/tarnvelLNF.h"
 #include "preview/audiocomp.h"
 #include "resources/EmbeddedTypeface.h"
@@ -29,6 +30,10 @@ protected:
 
     static juce::String licenceAgreement();
 
+    /** Turns off (or back on) the pictures that the screen keeps of drawing that has not
+        changed, so that a frame can be compared with one drawn from scratch. */
+    void setCachingEnabled (bool shouldCache);
+
     // Declared in lifetime order: the sound starts before any control exists and stops only
     // after all of them are gone; the look-and-feel outlives both buttons that use it; the
     // label outlives the viewport that shows it.
@@ -55,5 +60,23 @@ protected:
     juce::String licenceText { licenceAgreement() };
 
 private:
+    // The values that paintBackdrop draws from: the kept picture is drawn anew when they change.
+    struct BackdropValues
+    {
+        juce::Colour background;
+        bool agreed, installed;
+        float ringAngle, successFade;
+        juce::String status;
+
+        bool operator!= (const BackdropValues& other) const;
+    };
+
+    BackdropValues backdropValues() const;
+    void paintBackdrop (juce::Graphics& g);
+
+    bool cachingEnabled = true;
+    CachedLayer backdrop { true }; // opaque: the background fill covers it
+    BackdropValues backdropDrawnFrom {};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

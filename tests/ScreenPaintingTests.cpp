@@ -245,3 +245,91 @@ TEST_F (ScreenFixture, BeforeAgreeNoRingShowsThroughTheLicenceBox)
 
     EXPECT_EQ (brightest (picture, { 0, 0, 500, 300 }), background.getRed());
 }
+
+namespace
+{
+testing::AssertionResult samePixels (const juce::Image& actual, const juce::Image& expected)
+{
+    for (int y = 0; y < expected.getHeight(); ++y)
+        for (int x = 0; x < expected.getWidth(); ++x)
+            if (actual.getPixelAt (x, y) != expected.getPixelAt (x, y))
+                return testing::AssertionFailure() << actual.getPixelAt (x, y).toDisplayString (true) << " instead of "
+                                                   << expected.getPixelAt (x, y).toDisplayString (true) << " at (" << x << ", " << y << ")";
+
+    return testing::AssertionSuccess();
+}
+
+juce::Button& soundButtonOf (ScreenProbe& screen)
+{
+    return *dynamic_cast<juce::Button*> (screen.soundPreview.getChildComponent (0));
+}
+} // namespace
+
+// The screen keeps pictures of what has not changed between frames. Two screens go through the
+// same changes, one drawing from its pictures and one from scratch; after each change both must
+// show the very same pixels, so a picture that missed a change shows up as a difference.
+TEST_F (ScreenFixture, KeptPicturesShowExactlyWhatDrawingFromScratchShows)
+{
+    using Change = std::function<void (ScreenProbe&)>;
+    struct Step { const char* what; Change change; };
+
+    const auto turnedWithPointer = [] (ScreenProbe& s)
+    {
+        s.installButton.setState (juce::Button::buttonOver);
+        s.ringRotation = turn;
+    };
+    const auto outcome = [] (bool succeeded)
+    {
+        return [succeeded] (ScreenProbe& s)
+        {
+            s.statusText = succeeded ? "Install Successful!" : "Could not create the folder /usr/local/lib/vst3/Tarnvel: permission denied";
+            s.isInstalled = succeeded;
+            s.installButton.setEnabled (false);
+        };
+    };
+
+    const std::vector<Step> lead {
+        { "start-up", [] (ScreenProbe&) {} },
+        { "Agree fading in", [] (ScreenProbe& s) { for (int i = 0; i < 62; ++i) s.timerCallback(); } },
+        { "Agree faded in", [] (ScreenProbe& s) { for (int i = 0; i < 63; ++i) s.timerCallback(); } },
+        { "licence scrolled", [] (ScreenProbe& s) { s.licenceViewport.setViewPosition (0, 300); } },
+        { "sound muted", [] (ScreenProbe& s) { soundButtonOf (s).setToggleState (true, juce::dontSendNotification); } },
+        { "sound button under the pointer", [] (ScreenProbe& s) { soundButtonOf (s).setState (juce::Button::buttonOver); } },
+        { "agreed", [] (ScreenProbe& s) { soundButtonOf (s).setState (juce::Button::buttonNormal); s.handleAgreeClick(); } },
+        { "ring turning under the pointer", turnedWithPointer },
+        { "ring turned on", [] (ScreenProbe& s) { s.ringRotation += 0.01f; } },
+        { "emblem pressed", [] (ScreenProbe& s) { s.installButton.setState (juce::Button::buttonDown); } },
+        { "pointer away", [] (ScreenProbe& s) { s.installButton.setState (juce::Button::buttonNormal); } },
+    };
+
+    for (const auto succeeded : { true, false })
+    {
+        SCOPED_TRACE (succeeded ? "success" : "failure");
+        auto steps = lead;
+        steps.push_back ({ "outcome", outcome (succeeded) });
+        steps.push_back ({ "pointer back on the disabled emblem", turnedWithPointer });
+
+        if (succeeded)
+            for (const auto ticks : { 1, 49, 51 })
+                steps.push_back ({ "success fading in", [ticks] (ScreenProbe& s) { for (int i = 0; i < ticks; ++i) s.timerCallback(); } });
+
+        ScreenProbe cached, scratch;
+
+        for (auto* s : { &cached, &scratch })
+            s->stopTimer();
+
+        scratch.setCachingEnabled (false);
+
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (step.what);
+            step.change (cached);
+            step.change (scratch);
+            const auto expected = scratch.snapshot();
+
+            // The frame right after the change, and the next one, with nothing changed between.
+            EXPECT_TRUE (samePixels (cached.snapshot(), expected));
+            EXPECT_TRUE (samePixels (cached.snapshot(), expected));
+        }
+    }
+}

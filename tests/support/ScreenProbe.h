@@ -17,6 +17,7 @@ struct ScreenProbe final : public MainComponent
     using MainComponent::licenceText;
     using MainComponent::licenceViewport;
     using MainComponent::ringRotation;
+    using MainComponent::setCachingEnabled;
     using MainComponent::soundPreview;
     using MainComponent::statusText;
     using MainComponent::successAlpha;
