@@ -6,8 +6,9 @@ X server's, against a bare JUCE window of the same size that repaints every 33 m
 Each round measures the bare window, then takes one copy of the installer through the licence
 screen (after the Agree fade), the Install emblem with the pointer away and with the pointer over
 it (the ring turning), and the installed screen (after the success fade); then a second copy
-through a failed install, where the timer stops. The CPU time is utime + stime from
-/proc/<pid>/stat over a fixed window; the figures printed are medians over the rounds.
+through a failed install, where the timer stops. The CPU time is the scheduler's own count, in
+nanoseconds, of every thread (/proc/<pid>/task/*/schedstat) over a fixed window; the figures
+printed are medians over the rounds of each round's ratio to its own bare window.
 
 Runs under Xvfb with openbox and no audio device, inside a mount namespace of its own (tmpfs over
 /tmp and /var/tmp, so the single-instance lock is the run's own). Each installer copy gets a
