@@ -6,7 +6,6 @@
 #include "platform/HiddenAttribute.h"
 #include "platform/PlatformFolders.h"
 
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -41,11 +40,43 @@ bool liesBelow (const juce::File& file, const juce::File& folder)
 
 // The framework keeps a stored name's bytes as they come, and its string functions misread
 // (and can overrun) bytes that are not valid UTF-8, so such a name is checked on its raw bytes
-// before any other use.
+// before any other use. Strictly: the framework's own isValidString lets a lead byte pass
+// without its continuation bytes, which its copying then overruns.
 bool isValidUtf8 (const juce::String& storedName)
 {
-    const auto* bytes = storedName.toRawUTF8();
-    return juce::CharPointer_UTF8::isValidString (bytes, (int) std::strlen (bytes));
+    for (const auto* byte = reinterpret_cast<const juce::uint8*> (storedName.toRawUTF8()); *byte != 0;)
+    {
+        const auto lead = *byte++;
+
+        if (lead < 0x80)
+            continue;
+
+        const int extraBytes = lead >= 0xc2 && lead <= 0xdf ? 1
+                             : lead >= 0xe0 && lead <= 0xef ? 2
+                             : lead >= 0xf0 && lead <= 0xf4 ? 3
+                                                            : -1;
+
+        if (extraBytes < 0)
+            return false;
+
+        auto codePoint = (juce::uint32) (lead & (0x3f >> extraBytes));
+
+        for (int i = 0; i < extraBytes; ++i, ++byte)
+        {
+            if ((*byte & 0xc0) != 0x80)
+                return false;
+
+            codePoint = (codePoint << 6) | (juce::uint32) (*byte & 0x3f);
+        }
+
+        // Overlong forms, UTF-16 surrogates and anything past the last code point.
+        constexpr juce::uint32 smallest[] { 0, 0x80, 0x800, 0x10000 };
+
+        if (codePoint < smallest[extraBytes] || (codePoint >= 0xd800 && codePoint <= 0xdfff) || codePoint > 0x10ffff)
+            return false;
+    }
+
+    return true;
 }
 
 // A name that is not valid UTF-8, shown with every byte outside printable ASCII as '?'.

@@ -3,6 +3,7 @@
 #include "support/ConfinedRun.h"
 #include "support/ScreenProbe.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -296,18 +297,19 @@ TEST_F (InstallRoutine, FailuresStopAtTheFirstAndLeaveWhatWasDone)
 
     const auto deepName = "QJ-8/" + juce::String::repeatedString ("d/", 20000) + "deep.sem";
 
-    // A stored name whose bytes are not UTF-8: "@@" patched to two stray continuation bytes.
-    const auto withInvalidName = [&]
+    // A stored name whose bytes are not UTF-8: the "@" signs of "bad-@...@.sem" patched to the
+    // given bytes, such as stray continuation bytes or a lead byte without its continuations.
+    const auto withInvalidName = [&] (std::initializer_list<juce::uint8> patch)
     {
-        auto archive = withUnsafeSecond ("QJ-8/bad-@@.sem");
-        auto* bytes = static_cast<char*> (archive.getData());
+        auto archive = withUnsafeSecond ("QJ-8/bad-" + juce::String::repeatedString ("@", (int) patch.size()) + ".sem");
+        auto* bytes = static_cast<juce::uint8*> (archive.getData());
 
-        for (size_t i = 0; i + 1 < archive.getSize(); ++i)
-            if (bytes[i] == '@' && bytes[i + 1] == '@')
-                bytes[i] = (char) 0x82, bytes[i + 1] = (char) 0x8a;
+        for (size_t i = 0; i + patch.size() <= archive.getSize(); ++i)
+            if (std::all_of (bytes + i, bytes + i + patch.size(), [] (auto b) { return b == '@'; }))
+                std::copy (patch.begin(), patch.end(), bytes + i);
 
         return archive;
-    }();
+    };
 
     struct Case
     {
@@ -337,7 +339,11 @@ TEST_F (InstallRoutine, FailuresStopAtTheFirstAndLeaveWhatWasDone)
           "Failed to create file: ", "QJ-8/../../../escape.bin", { "QJ-8/first.txt" }, true },
         { "an absolute name", {}, {}, withUnsafeSecond (escapeByAbsoluteName),
           "Failed to create file: ", escapeByAbsoluteName, { "QJ-8/first.txt" }, true },
-        { "a name that is not UTF-8", {}, {}, withInvalidName,
+        { "a name with stray continuation bytes", {}, {}, withInvalidName ({ 0x82, 0x8a }),
+          "Failed to create file: ", "QJ-8/bad-??.sem", { "QJ-8/first.txt" }, true },
+        { "a name with a lead byte that lacks its continuation bytes", {}, {}, withInvalidName ({ 0xe0, 0xd5, 0x7e }),
+          "Failed to create file: ", "QJ-8/bad-??~.sem", { "QJ-8/first.txt" }, true },
+        { "a name with an overlong form of a slash", {}, {}, withInvalidName ({ 0xc0, 0xaf }),
           "Failed to create file: ", "QJ-8/bad-??.sem", { "QJ-8/first.txt" }, true },
         { "a name of more folders than any path can hold", {}, {}, withUnsafeSecond (deepName),
           "Failed to create file: ", deepName, { "QJ-8/first.txt" }, true },
