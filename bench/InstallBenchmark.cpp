@@ -58,7 +58,7 @@ int runChild (const juce::String& mode, const juce::File& archiveFile, const juc
     else
     {
         const InstallFolder target (pluginFolderIn (sharedFolder));
-        succeeded = target.isOpen() && target.replaceFileWithData ("QJ8.zip", archive.getData(), archive.getSize());
+        succeeded = target.isOpen() && target.replaceFileWithData ("QJ8.zip", archive.getData(), archive.getSize()).isOpen();
     }
 
     std::printf ("%.6f\n", secondsSince (start));

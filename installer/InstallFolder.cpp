@@ -71,23 +71,23 @@ FileDescriptor InstallFolder::createFileIn (int folderDescriptor, const char* na
     // cannot be removed (a folder) makes the exclusive create fail.
     ::unlinkat (folderDescriptor, name, 0);
 
-    FileDescriptor file { ::openat (folderDescriptor, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, fileMode) };
+    FileDescriptor file { ::openat (folderDescriptor, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, fileMode) };
     return file.isOpen() && ::fchmod (file.get(), fileMode) == 0 ? std::move (file) : FileDescriptor();
 }
 
-bool InstallFolder::replaceFileWithData (const char* name, const void* data, size_t size) const
+FileDescriptor InstallFolder::replaceFileWithData (const char* name, const void* data, size_t size) const
 {
     const auto sibling = "." + juce::String (name) + ".partial";
 
-    if (const auto file = createFileIn (descriptor.get(), sibling.toRawUTF8());
+    if (auto file = createFileIn (descriptor.get(), sibling.toRawUTF8());
         file.isOpen()
         && DescriptorOutputStream::writeAll (file.get(), data, size)
         && file.getFileSize() == (juce::int64) size
         && ::renameat (descriptor.get(), sibling.toRawUTF8(), descriptor.get(), name) == 0)
-        return true;
+        return file;
 
     deleteFile (sibling.toRawUTF8());
-    return false;
+    return {};
 }
 
 void InstallFolder::deleteFile (const char* name) const

@@ -24,14 +24,17 @@ public:
     FileDescriptor openFolderBelow (const juce::String& relativePath) const;
 
     /** Removes whatever that is not a folder stands at the name in the open folder, a file or a
-        link, and creates a new empty file there for writing, which no one else can have opened.
+        link, and creates a new empty file there for writing and reading back, which no one else
+        can have opened.
     */
     static FileDescriptor createFileIn (int folderDescriptor, const char* name);
 
     /** Writes the bytes as the file of that name, first under a sibling name and put in place
-        only once whole, so that a failure leaves an earlier file of that name as it was.
+        only once whole, so that a failure leaves an earlier file of that name as it was. Returns
+        the file, still open, to read back what was written whatever the name is given to
+        later; none when it failed.
     */
-    bool replaceFileWithData (const char* name, const void* data, size_t size) const;
+    FileDescriptor replaceFileWithData (const char* name, const void* data, size_t size) const;
 
     /** Removes the file of that name; the result is not reported. */
     void deleteFile (const char* name) const;

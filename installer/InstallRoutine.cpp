@@ -2,6 +2,7 @@
 
 #include "installer/ArchiveChecksums.h"
 #include "installer/InstallFolder.h"
+#include "platform/DescriptorInputStream.h"
 #include "platform/DescriptorOutputStream.h"
 #include "platform/HiddenAttribute.h"
 #include "platform/PlatformFolders.h"
@@ -173,10 +174,14 @@ InstallOutcome installPluginArchive (const juce::File& sharedVst3Folder, const v
     if (! target.isOpen())
         return fail ("Failed to create installation directory.");
 
-    if (! target.replaceFileWithData (archiveFileName, archiveData, archiveSize))
+    auto archiveFile = target.replaceFileWithData (archiveFileName, archiveData, archiveSize);
+
+    if (! archiveFile.isOpen())
         return fail ("Failed to copy the ZIP file.");
 
-    juce::ZipFile archive (targetFolder.getChildFile (archiveFileName));
+    // Read back through the descriptor it was written by: by then another user who may write
+    // the folder could have put another file, or a link, under its name.
+    juce::ZipFile archive (new DescriptorInputStream (std::move (archiveFile)), true);
     const ArchiveChecksums checksums (archiveData, archiveSize);
 
     if (archive.getNumEntries() == 0)
