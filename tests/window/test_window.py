@@ -11,7 +11,7 @@ import unittest
 import zlib
 
 from capture_device import write_config
-from xsession import SessionTestCase, XSession, close_to, send_signal, wait_for_exit
+from xsession import SessionTestCase, XSession, close_to, send_signal, stop, wait_for_exit
 
 PROGRAM = None
 ICON = None
@@ -186,12 +186,16 @@ class RealWindow(SessionTestCase):
         for name, end in endings.items():
             with self.subTest(name):
                 program = self.start()
-                window = self.session.wait_for_window()
-                self.assertEqual(os.listdir(self.tmpdir), ["tempAudioFile.mp3"])
-                end(program, window)
-                self.assertEqual(wait_for_exit(program), 0)
-                self.assertEqual(self.session.windows(), [])
-                self.assertEqual(os.listdir(self.tmpdir), [])
+                # Gone whatever happened, so that its lock cannot keep the next copy from starting.
+                try:
+                    window = self.session.wait_for_window()
+                    self.assertEqual(os.listdir(self.tmpdir), ["tempAudioFile.mp3"])
+                    end(program, window)
+                    self.assertEqual(wait_for_exit(program), 0)
+                    self.assertEqual(self.session.windows(), [])
+                    self.assertEqual(os.listdir(self.tmpdir), [])
+                finally:
+                    stop(program)
 
     def test_without_a_display_it_says_so_and_leaves_nothing_behind(self):
         server, refusing = start_refusing_server(self.session.folder)
@@ -207,6 +211,8 @@ class RealWindow(SessionTestCase):
         for name, (display, hide, named) in cases.items():
             with self.subTest(name):
                 var_tmp = tempfile.mkdtemp(prefix="var-tmp-", dir=self.session.folder)
+                # A folder of its own too, since a copy killed in an earlier case leaves its demo copy.
+                self.tmpdir = tempfile.mkdtemp(prefix="tmp-", dir=self.session.folder)
                 env = {key: value for key, value in os.environ.items() if key not in ("DISPLAY", "XAUTHORITY")}
                 env["TMPDIR"] = self.tmpdir
                 if display:
@@ -229,10 +235,13 @@ class RealWindow(SessionTestCase):
 
                 # Nothing was left to get in the way of the next start, on a display that works.
                 program = self.start()
-                window = self.session.wait_for_window()
-                self.assertEqual(os.listdir(self.tmpdir), ["tempAudioFile.mp3"])
-                self.session.request_close(window)
-                self.assertEqual(wait_for_exit(program), 0)
+                try:
+                    window = self.session.wait_for_window()
+                    self.assertEqual(os.listdir(self.tmpdir), ["tempAudioFile.mp3"])
+                    self.session.request_close(window)
+                    self.assertEqual(wait_for_exit(program), 0)
+                finally:
+                    stop(program)
 
 
 class WindowIcon(unittest.TestCase):

@@ -165,8 +165,25 @@ class XSession:
         """The window manager's close request, as from the title bar's close button."""
         self.run(["wmctrl", "-i", "-c", hex(window)])
 
+    def activate(self, window, seconds=10):
+        """Makes the window the active one, as a click on it would, and waits until the window
+        manager says that it is: keys sent before then reach no window, or another one."""
+        asked = {"at": None}
+
+        def active():
+            if self.run(["xdotool", "getactivewindow"], check=False).stdout.split() == [str(window)]:
+                return True
+            # Asked again now and then: a request that came while the window manager was busy
+            # with the window may be passed over.
+            if asked["at"] is None or time.monotonic() - asked["at"] >= 1.0:
+                self.run(["xdotool", "windowactivate", str(window)], check=False)
+                asked["at"] = time.monotonic()
+            return False
+
+        self._wait_for(active, seconds, f"the window {window} never became the active window within {seconds} s")
+
     def key(self, window, keys):
-        self.run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
+        self.activate(window)
         self.run(["xdotool", "key", "--clearmodifiers", keys])
 
     def move_pointer(self, x, y):
@@ -181,11 +198,19 @@ class XSession:
                                          capture_output=True, check=True).stdout)
 
 
+def stop(process):
+    """Kills the program if it still runs and waits until it is gone: only then has the kernel
+    dropped its single-instance lock, which would keep the next start from opening a window."""
+    if process.poll() is None:
+        process.kill()
+    process.wait()
+
+
 def wait_for_exit(process, seconds=15):
     try:
         return process.wait(timeout=seconds)
     except subprocess.TimeoutExpired:
-        process.kill()
+        stop(process)
         raise AssertionError(f"the program did not end within {seconds} s")
 
 
