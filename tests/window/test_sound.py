@@ -109,6 +109,7 @@ class RealSound(SessionTestCase):
             self.assertEqual(copy.read(), demo.read())
         self.wait_for_capture(1.0)
         self.assertGreater(loudness(capture_device.samples(self.capture, 0.0, 1.0)), 1000)
+        self.session.wait_until_drawn(window)
         self.assertTrue(close_to(self.icon_colour(window), WHITE, 2), self.icon_colour(window))
 
         self.click(window, SPEAKER)

@@ -115,6 +115,7 @@ class RealWindow(SessionTestCase):
         for action in ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"):
             self.assertNotIn(action, actions)
 
+        self.session.wait_until_drawn(window)
         shot = self.session.screenshot()
         self.assertTrue(close_to(shot.pixel(x + 480, y + 320), BACKGROUND), shot.pixel(x + 480, y + 320))
         self.assertTrue(close_to(shot.pixel(x + 10, y + 150), BACKGROUND))

@@ -142,6 +142,13 @@ class XSession:
         self._wait_for(settled, seconds, f"no settled window named {title!r}")
         return last["state"][0]
 
+    def wait_until_drawn(self, window, seconds=10):
+        """Waits for the program's first picture in its window: until then the window shows the
+        black screen beneath it, which in a sanitizer build on a loaded machine has lasted past
+        the second in which the window settled."""
+        self._wait_for(lambda: self.screenshot().count(self.geometry(window), any) > 0, seconds,
+                       "the program drew nothing into its window")
+
     def geometry(self, window):
         """The client area's absolute position and size."""
         info = self.run(["xwininfo", "-id", str(window)]).stdout
