@@ -161,9 +161,16 @@ TEST (InstallerScreen, AgreeingSwapsTheToggleForTheInstallButtonForGood)
 TEST (InstallerScreen, AgreeToggleTakesClicksWhileStillTransparent)
 {
     ScreenProbe screen;
+    screen.setVisible (true);
     screen.snapshot();
     ASSERT_EQ (screen.agreeButton.getAlpha(), 0.0f);
 
-    screen.agreeButton.onClick();
+    // A real click goes to the component that hit-testing finds under the pointer, and the
+    // button takes it only while enabled.
+    auto* underPointer = screen.getComponentAt (screen.agreeButton.getBounds().getCentre());
+    ASSERT_EQ (underPointer, &screen.agreeButton);
+
+    dynamic_cast<juce::Button&> (*underPointer).triggerClick();
+    ScreenProbe::pumpMessages();
     EXPECT_TRUE (screen.hasAgreed);
 }
