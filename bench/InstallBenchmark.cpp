@@ -1,8 +1,8 @@
 // Times installPluginArchive against unzip and bsdtar on the same archives, on the same file
 // system, in alternating rounds, and reports medians and peak memory. See README.md.
 
-#include "installer/InstallFolder.h"
 #include "installer/InstallRoutine.h"
+#include "platform/InstallFolder.h"
 
 #include <BinaryData.h>
 #include <algorithm>

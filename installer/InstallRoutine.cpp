@@ -1,14 +1,13 @@
 #include "InstallRoutine.h"
 
 #include "installer/ArchiveChecksums.h"
-#include "installer/InstallFolder.h"
 #include "platform/DescriptorInputStream.h"
 #include "platform/DescriptorOutputStream.h"
+#include "platform/FileReplacement.h"
 #include "platform/HiddenAttribute.h"
+#include "platform/InstallFolder.h"
 #include "platform/PlatformFolders.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <zlib.h>
 
 namespace
@@ -98,13 +97,13 @@ enum class CopyResult
     incomplete
 };
 
-// The entry's file is made anew and written through its descriptor. The bytes go in the same
-// 8 KB chunks as the framework's writeFromInputStream, and the CRC-32 is taken from each chunk
-// on its way to the file, so that no second read is needed.
+// The entry's file is written beside the one it replaces and put in place only when whole and
+// checked. The bytes go in the same 8 KB chunks as the framework's writeFromInputStream, and
+// the CRC-32 is taken from each chunk on its way to the file, so that no second read is needed.
 CopyResult copyEntry (juce::InputStream& entryData, int folder, const juce::String& fileName,
                       std::optional<juce::uint32> storedChecksum, bool hidden)
 {
-    const auto file = InstallFolder::createFileIn (folder, fileName.toRawUTF8());
+    FileReplacement file (folder, fileName);
 
     if (! file.isOpen())
         return CopyResult::cannotOpen;
@@ -112,7 +111,7 @@ CopyResult copyEntry (juce::InputStream& entryData, int folder, const juce::Stri
     const auto totalLength = entryData.getTotalLength();
     juce::int64 copied = 0;
     uLong checksum = ::crc32 (0, nullptr, 0);
-    DescriptorOutputStream out (file.get(), writeBufferSize);
+    DescriptorOutputStream out (file.getDescriptor(), writeBufferSize);
     char chunk[8192];
 
     while (copied < totalLength)
@@ -127,29 +126,18 @@ CopyResult copyEntry (juce::InputStream& entryData, int folder, const juce::Stri
         copied += numRead;
     }
 
-    // Written out without forcing the file to disk, which an fsync for every entry would do; a
+    // Written out without forcing the file to disk, which the install does once at its end; a
     // short last write shows in the length on disk.
     out.flush();
 
     if (copied != totalLength || out.hasFailed() || file.getFileSize() != totalLength || storedChecksum != (juce::uint32) checksum)
         return CopyResult::incomplete;
 
-    // Only a complete file is hidden, and through its own descriptor, before it is closed.
+    // Only a complete file is hidden, and through its own descriptor, before it takes the name.
     if (hidden)
-        markFileHidden (file.get());
+        markFileHidden (file.getDescriptor());
 
-    return CopyResult::complete;
-}
-
-/** The hidden attribute for a file that the install did not write: an earlier one stays the
-    target of the rule. It is opened without following a link, and only a plain file gets it. */
-void markExistingFileHidden (int folder, const juce::String& fileName)
-{
-    const FileDescriptor file { ::openat (folder, fileName.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) };
-    struct stat info {};
-
-    if (file.isOpen() && ::fstat (file.get(), &info) == 0 && S_ISREG (info.st_mode))
-        markFileHidden (file.get());
+    return file.putInPlace().isOpen() ? CopyResult::complete : CopyResult::incomplete;
 }
 } // namespace
 
@@ -228,10 +216,17 @@ InstallOutcome installPluginArchive (const juce::File& sharedVst3Folder, const v
         }
         else if (hidden)
         {
-            markExistingFileHidden (folder.get(), outputFile.getFileName());
+            // An earlier file of that name stays the target of the rule.
+            markFileHiddenIn (folder.get(), outputFile.getFileName().toRawUTF8());
         }
     }
 
     target.deleteFile (archiveFileName);
+
+    // Success is shown only once the files are on disk. The archive is gone by then, so its
+    // bytes need not be written out.
+    if (! target.forceToDisk())
+        return fail ("Failed to write to file: " + targetFolder.getFullPathName());
+
     return { true, "Install Successful!" };
 }
