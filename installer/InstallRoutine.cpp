@@ -139,6 +139,70 @@ CopyResult copyEntry (juce::InputStream& entryData, int folder, const juce::Stri
 
     return file.putInPlace().isOpen() ? CopyResult::complete : CopyResult::incomplete;
 }
+
+/** Opens the archive through the descriptor it was written by and extracts every entry in its
+    order. Returns the message of the first failure, or nothing once every entry is out. The
+    reader goes when this returns, and with it the last descriptor of the archive.
+*/
+juce::String extractEntries (const InstallFolder& target, const juce::File& targetFolder, FileDescriptor archiveFile,
+                             const void* archiveData, size_t archiveSize)
+{
+    // Read back through the descriptor it was written by: by then another user who may write
+    // the folder could have put another file, or a link, under its name.
+    juce::ZipFile archive (new DescriptorInputStream (std::move (archiveFile)), true);
+    const ArchiveChecksums checksums (archiveData, archiveSize);
+
+    if (archive.getNumEntries() == 0)
+        return "Failed to open ZIP file or ZIP file is empty.";
+
+    for (int index = 0; index < archive.getNumEntries(); ++index)
+    {
+        const auto* entry = archive.getEntry (index);
+
+        if (entry == nullptr)
+            continue;
+
+        if (! isValidUtf8 (entry->filename))
+            return "Failed to create file: " + targetFolder.getChildFile (printableForm (entry->filename)).getFullPathName();
+
+        const auto outputFile = targetFolder.getChildFile (entry->filename);
+
+        // Stored names are outside input: none may put a file anywhere but below the target, nor
+        // name a path longer than the system can make.
+        if (outputFile.getFullPathName().getNumBytesAsUTF8() > (size_t) longestPath() || ! liesBelow (outputFile, targetFolder))
+            return "Failed to create file: " + outputFile.getFullPathName();
+
+        // A folder entry makes its folder and holds no data.
+        const auto isFolderEntry = entry->filename.endsWithChar ('/');
+        const auto entryFolder = isFolderEntry ? outputFile : outputFile.getParentDirectory();
+        const auto folder = target.openFolderBelow (entryFolder.getFullPathName().substring (targetFolder.getFullPathName().length() + 1));
+
+        if (! folder.isOpen())
+            return "Failed to create directory: " + entryFolder.getFullPathName();
+
+        if (isFolderEntry)
+            continue;
+
+        const auto hidden = isHiddenEntryName (entry->filename);
+
+        if (std::unique_ptr<juce::InputStream> entryData { archive.createStreamForEntry (index) })
+        {
+            switch (copyEntry (*entryData, folder.get(), outputFile.getFileName(), checksums.forEntry (index, *entry), hidden))
+            {
+                case CopyResult::complete:   break;
+                case CopyResult::cannotOpen: return "Failed to create file: " + outputFile.getFullPathName();
+                case CopyResult::incomplete: return "Failed to write to file: " + outputFile.getFullPathName();
+            }
+        }
+        else if (hidden)
+        {
+            // An earlier file of that name stays the target of the rule.
+            markFileHiddenIn (folder.get(), outputFile.getFileName().toRawUTF8());
+        }
+    }
+
+    return {};
+}
 } // namespace
 
 juce::File pluginFolderIn (const juce::File& sharedVst3Folder)
@@ -167,64 +231,13 @@ InstallOutcome installPluginArchive (const juce::File& sharedVst3Folder, const v
     if (! archiveFile.isOpen())
         return fail ("Failed to copy the ZIP file.");
 
-    // Read back through the descriptor it was written by: by then another user who may write
-    // the folder could have put another file, or a link, under its name.
-    juce::ZipFile archive (new DescriptorInputStream (std::move (archiveFile)), true);
-    const ArchiveChecksums checksums (archiveData, archiveSize);
-
-    if (archive.getNumEntries() == 0)
-        return fail ("Failed to open ZIP file or ZIP file is empty.");
-
-    for (int index = 0; index < archive.getNumEntries(); ++index)
-    {
-        const auto* entry = archive.getEntry (index);
-
-        if (entry == nullptr)
-            continue;
-
-        if (! isValidUtf8 (entry->filename))
-            return fail ("Failed to create file: " + targetFolder.getChildFile (printableForm (entry->filename)).getFullPathName());
-
-        const auto outputFile = targetFolder.getChildFile (entry->filename);
-
-        // Stored names are outside input: none may put a file anywhere but below the target, nor
-        // name a path longer than the system can make.
-        if (outputFile.getFullPathName().getNumBytesAsUTF8() > (size_t) longestPath() || ! liesBelow (outputFile, targetFolder))
-            return fail ("Failed to create file: " + outputFile.getFullPathName());
-
-        // A folder entry makes its folder and holds no data.
-        const auto isFolderEntry = entry->filename.endsWithChar ('/');
-        const auto entryFolder = isFolderEntry ? outputFile : outputFile.getParentDirectory();
-        const auto folder = target.openFolderBelow (entryFolder.getFullPathName().substring (targetFolder.getFullPathName().length() + 1));
-
-        if (! folder.isOpen())
-            return fail ("Failed to create directory: " + entryFolder.getFullPathName());
-
-        if (isFolderEntry)
-            continue;
-
-        const auto hidden = isHiddenEntryName (entry->filename);
-
-        if (std::unique_ptr<juce::InputStream> entryData { archive.createStreamForEntry (index) })
-        {
-            switch (copyEntry (*entryData, folder.get(), outputFile.getFileName(), checksums.forEntry (index, *entry), hidden))
-            {
-                case CopyResult::complete:   break;
-                case CopyResult::cannotOpen: return fail ("Failed to create file: " + outputFile.getFullPathName());
-                case CopyResult::incomplete: return fail ("Failed to write to file: " + outputFile.getFullPathName());
-            }
-        }
-        else if (hidden)
-        {
-            // An earlier file of that name stays the target of the rule.
-            markFileHiddenIn (folder.get(), outputFile.getFileName().toRawUTF8());
-        }
-    }
+    if (const auto failure = extractEntries (target, targetFolder, std::move (archiveFile), archiveData, archiveSize); failure.isNotEmpty())
+        return fail (failure);
 
     target.deleteFile (archiveFileName);
 
-    // Success is shown only once the files are on disk. The archive is gone by then, so its
-    // bytes need not be written out.
+    // Success is shown only once the files are on disk. The archive is gone by then, and no longer
+    // open, so its bytes are dropped rather than written out.
     if (! target.forceToDisk())
         return fail ("Failed to write to file: " + targetFolder.getFullPathName());
 
