@@ -1,8 +1,8 @@
 // Times installPluginArchive against unzip and bsdtar on the same archives, on the same file
 // system, in alternating rounds, and reports medians and peak memory. See README.md.
 
-#include "installer/InstallFolder.h"
 #include "installer/InstallRoutine.h"
+#include "platform/InstallFolder.h"
 
 #include <BinaryData.h>
 #include <algorithm>
@@ -224,6 +224,7 @@ enum Tool
     oursWriteOnly,
     unzipTool,
     bsdtarTool,
+    bsdtarSyncedTool,
     numTools
 };
 
@@ -238,6 +239,11 @@ Measurement measure (Tool tool, const juce::File& archiveFile, const juce::File&
         case oursWriteOnly: return run ({ self, "--child", "write", archive, destination }, outputFile, true);
         case unzipTool:     return run ({ "unzip", "-o", "-q", archive, "-d", destination }, outputFile, false);
         case bsdtarTool:    return run ({ "bsdtar", "-xf", archive, "-C", destination }, outputFile, false);
+
+        // The same work as ours, which forces what it wrote to disk before it reports success.
+        case bsdtarSyncedTool:
+            return run ({ "sh", "-c", R"(bsdtar -xf "$1" -C "$2" && exec sync -f "$2")", "sh", archive, destination }, outputFile, false);
+
         case numTools:      break;
     }
 
@@ -280,11 +286,12 @@ void benchmark (const juce::String& payloadName, const juce::String& kind, const
     const auto ours = median (extraction);
     const auto unzipSeconds = median (seconds[unzipTool]);
     const auto bsdtarSeconds = median (seconds[bsdtarTool]);
+    const auto syncedSeconds = median (seconds[bsdtarSyncedTool]);
 
-    std::printf ("| %s | %.1f MB | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.1f / %.1f | %.1f | %.1f | %.1f |\n",
+    std::printf ("| %s | %.1f MB | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.2f | %.1f / %.1f | %.1f | %.1f | %.1f |\n",
                  payloadName.toRawUTF8(), (double) archiveFile.getSize() / 1e6,
-                 median (seconds[oursWhole]), median (seconds[oursWriteOnly]), ours, unzipSeconds, bsdtarSeconds,
-                 ours / unzipSeconds, ours / bsdtarSeconds, median (seconds[oursWhole]) / bsdtarSeconds,
+                 median (seconds[oursWhole]), median (seconds[oursWriteOnly]), ours, unzipSeconds, bsdtarSeconds, syncedSeconds,
+                 ours / unzipSeconds, ours / bsdtarSeconds, ours / syncedSeconds, median (seconds[oursWhole]) / syncedSeconds,
                  median (megabytes[oursWhole]), median (megabytes[oursWriteOnly]), median (extractionMegabytes),
                  median (megabytes[unzipTool]), median (megabytes[bsdtarTool]));
     std::fflush (stdout);
@@ -325,8 +332,8 @@ int main (int argc, char** argv)
         fatal ("cannot make " + workFolder.getFullPathName());
 
     std::printf ("%d rounds in %s; times in seconds (medians), memory as peak RSS in MB\n\n", rounds, workFolder.getFullPathName().toRawUTF8());
-    std::printf ("| payload | archive | ours whole | ours write | ours extract | unzip | bsdtar | extract/unzip | extract/bsdtar | whole/bsdtar | ours peak whole / write | extraction's own | unzip peak | bsdtar peak |\n");
-    std::printf ("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf ("| payload | archive | ours whole | ours write | ours extract | unzip | bsdtar | bsdtar + sync | extract/unzip | extract/bsdtar | extract/(bsdtar + sync) | whole/(bsdtar + sync) | ours peak whole / write | extraction's own | unzip peak | bsdtar peak |\n");
+    std::printf ("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     std::fflush (stdout);
 
     benchmark ("carried (54 entries)", "carried", workFolder, rounds);

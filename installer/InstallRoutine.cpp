@@ -1,14 +1,13 @@
 #include "InstallRoutine.h"
 
 #include "installer/ArchiveChecksums.h"
-#include "installer/InstallFolder.h"
 #include "platform/DescriptorInputStream.h"
 #include "platform/DescriptorOutputStream.h"
+#include "platform/FileReplacement.h"
 #include "platform/HiddenAttribute.h"
+#include "platform/InstallFolder.h"
 #include "platform/PlatformFolders.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <zlib.h>
 
 namespace
@@ -98,13 +97,13 @@ enum class CopyResult
     incomplete
 };
 
-// The entry's file is made anew and written through its descriptor. The bytes go in the same
-// 8 KB chunks as the framework's writeFromInputStream, and the CRC-32 is taken from each chunk
-// on its way to the file, so that no second read is needed.
+// The entry's file is written beside the one it replaces and put in place only when whole and
+// checked. The bytes go in the same 8 KB chunks as the framework's writeFromInputStream, and
+// the CRC-32 is taken from each chunk on its way to the file, so that no second read is needed.
 CopyResult copyEntry (juce::InputStream& entryData, int folder, const juce::String& fileName,
                       std::optional<juce::uint32> storedChecksum, bool hidden)
 {
-    const auto file = InstallFolder::createFileIn (folder, fileName.toRawUTF8());
+    FileReplacement file (folder, fileName);
 
     if (! file.isOpen())
         return CopyResult::cannotOpen;
@@ -112,7 +111,7 @@ CopyResult copyEntry (juce::InputStream& entryData, int folder, const juce::Stri
     const auto totalLength = entryData.getTotalLength();
     juce::int64 copied = 0;
     uLong checksum = ::crc32 (0, nullptr, 0);
-    DescriptorOutputStream out (file.get(), writeBufferSize);
+    DescriptorOutputStream out (file.getDescriptor(), writeBufferSize);
     char chunk[8192];
 
     while (copied < totalLength)
@@ -127,29 +126,82 @@ CopyResult copyEntry (juce::InputStream& entryData, int folder, const juce::Stri
         copied += numRead;
     }
 
-    // Written out without forcing the file to disk, which an fsync for every entry would do; a
+    // Written out without forcing the file to disk, which the install does once at its end; a
     // short last write shows in the length on disk.
     out.flush();
 
     if (copied != totalLength || out.hasFailed() || file.getFileSize() != totalLength || storedChecksum != (juce::uint32) checksum)
         return CopyResult::incomplete;
 
-    // Only a complete file is hidden, and through its own descriptor, before it is closed.
+    // Only a complete file is hidden, and through its own descriptor, before it takes the name.
     if (hidden)
-        markFileHidden (file.get());
+        markFileHidden (file.getDescriptor());
 
-    return CopyResult::complete;
+    return file.putInPlace().isOpen() ? CopyResult::complete : CopyResult::incomplete;
 }
 
-/** The hidden attribute for a file that the install did not write: an earlier one stays the
-    target of the rule. It is opened without following a link, and only a plain file gets it. */
-void markExistingFileHidden (int folder, const juce::String& fileName)
+/** Opens the archive through the descriptor it was written by and extracts every entry in its
+    order. Returns the message of the first failure, or nothing once every entry is out. The
+    reader goes when this returns, and with it the last descriptor of the archive.
+*/
+juce::String extractEntries (const InstallFolder& target, const juce::File& targetFolder, FileDescriptor archiveFile,
+                             const void* archiveData, size_t archiveSize)
 {
-    const FileDescriptor file { ::openat (folder, fileName.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) };
-    struct stat info {};
+    // Read back through the descriptor it was written by: by then another user who may write
+    // the folder could have put another file, or a link, under its name.
+    juce::ZipFile archive (new DescriptorInputStream (std::move (archiveFile)), true);
+    const ArchiveChecksums checksums (archiveData, archiveSize);
 
-    if (file.isOpen() && ::fstat (file.get(), &info) == 0 && S_ISREG (info.st_mode))
-        markFileHidden (file.get());
+    if (archive.getNumEntries() == 0)
+        return "Failed to open ZIP file or ZIP file is empty.";
+
+    for (int index = 0; index < archive.getNumEntries(); ++index)
+    {
+        const auto* entry = archive.getEntry (index);
+
+        if (entry == nullptr)
+            continue;
+
+        if (! isValidUtf8 (entry->filename))
+            return "Failed to create file: " + targetFolder.getChildFile (printableForm (entry->filename)).getFullPathName();
+
+        const auto outputFile = targetFolder.getChildFile (entry->filename);
+
+        // Stored names are outside input: none may put a file anywhere but below the target, nor
+        // name a path longer than the system can make.
+        if (outputFile.getFullPathName().getNumBytesAsUTF8() > (size_t) longestPath() || ! liesBelow (outputFile, targetFolder))
+            return "Failed to create file: " + outputFile.getFullPathName();
+
+        // A folder entry makes its folder and holds no data.
+        const auto isFolderEntry = entry->filename.endsWithChar ('/');
+        const auto entryFolder = isFolderEntry ? outputFile : outputFile.getParentDirectory();
+        const auto folder = target.openFolderBelow (entryFolder.getFullPathName().substring (targetFolder.getFullPathName().length() + 1));
+
+        if (! folder.isOpen())
+            return "Failed to create directory: " + entryFolder.getFullPathName();
+
+        if (isFolderEntry)
+            continue;
+
+        const auto hidden = isHiddenEntryName (entry->filename);
+
+        if (std::unique_ptr<juce::InputStream> entryData { archive.createStreamForEntry (index) })
+        {
+            switch (copyEntry (*entryData, folder.get(), outputFile.getFileName(), checksums.forEntry (index, *entry), hidden))
+            {
+                case CopyResult::complete:   break;
+                case CopyResult::cannotOpen: return "Failed to create file: " + outputFile.getFullPathName();
+                case CopyResult::incomplete: return "Failed to write to file: " + outputFile.getFullPathName();
+            }
+        }
+        else if (hidden)
+        {
+            // An earlier file of that name stays the target of the rule.
+            markFileHiddenIn (folder.get(), outputFile.getFileName().toRawUTF8());
+        }
+    }
+
+    return {};
 }
 } // namespace
 
@@ -179,59 +231,15 @@ InstallOutcome installPluginArchive (const juce::File& sharedVst3Folder, const v
     if (! archiveFile.isOpen())
         return fail ("Failed to copy the ZIP file.");
 
-    // Read back through the descriptor it was written by: by then another user who may write
-    // the folder could have put another file, or a link, under its name.
-    juce::ZipFile archive (new DescriptorInputStream (std::move (archiveFile)), true);
-    const ArchiveChecksums checksums (archiveData, archiveSize);
-
-    if (archive.getNumEntries() == 0)
-        return fail ("Failed to open ZIP file or ZIP file is empty.");
-
-    for (int index = 0; index < archive.getNumEntries(); ++index)
-    {
-        const auto* entry = archive.getEntry (index);
-
-        if (entry == nullptr)
-            continue;
-
-        if (! isValidUtf8 (entry->filename))
-            return fail ("Failed to create file: " + targetFolder.getChildFile (printableForm (entry->filename)).getFullPathName());
-
-        const auto outputFile = targetFolder.getChildFile (entry->filename);
-
-        // Stored names are outside input: none may put a file anywhere but below the target, nor
-        // name a path longer than the system can make.
-        if (outputFile.getFullPathName().getNumBytesAsUTF8() > (size_t) longestPath() || ! liesBelow (outputFile, targetFolder))
-            return fail ("Failed to create file: " + outputFile.getFullPathName());
-
-        // A folder entry makes its folder and holds no data.
-        const auto isFolderEntry = entry->filename.endsWithChar ('/');
-        const auto entryFolder = isFolderEntry ? outputFile : outputFile.getParentDirectory();
-        const auto folder = target.openFolderBelow (entryFolder.getFullPathName().substring (targetFolder.getFullPathName().length() + 1));
-
-        if (! folder.isOpen())
-            return fail ("Failed to create directory: " + entryFolder.getFullPathName());
-
-        if (isFolderEntry)
-            continue;
-
-        const auto hidden = isHiddenEntryName (entry->filename);
-
-        if (std::unique_ptr<juce::InputStream> entryData { archive.createStreamForEntry (index) })
-        {
-            switch (copyEntry (*entryData, folder.get(), outputFile.getFileName(), checksums.forEntry (index, *entry), hidden))
-            {
-                case CopyResult::complete:   break;
-                case CopyResult::cannotOpen: return fail ("Failed to create file: " + outputFile.getFullPathName());
-                case CopyResult::incomplete: return fail ("Failed to write to file: " + outputFile.getFullPathName());
-            }
-        }
-        else if (hidden)
-        {
-            markExistingFileHidden (folder.get(), outputFile.getFileName());
-        }
-    }
+    if (const auto failure = extractEntries (target, targetFolder, std::move (archiveFile), archiveData, archiveSize); failure.isNotEmpty())
+        return fail (failure);
 
     target.deleteFile (archiveFileName);
+
+    // Success is shown only once the files are on disk. The archive is gone by then, and no longer
+    // open, so its bytes are dropped rather than written out.
+    if (! target.forceToDisk())
+        return fail ("Failed to write to file: " + targetFolder.getFullPathName());
+
     return { true, "Install Successful!" };
 }

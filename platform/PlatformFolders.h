@@ -8,7 +8,8 @@ juce::File sharedVst3Folder();
 /** A temporary folder that only this user can write to: $TMPDIR when it holds an absolute path;
     else $XDG_RUNTIME_DIR when it is the user's own folder and nobody else may write to it; else
     "/tmp/tarnvel-<uid>", made if need be, when it is a real folder of the user's own closed to
-    everyone else. An empty File when there is none of these.
+    everyone else, with mode 0700 whatever the umask (an earlier one that lacks the owner's
+    rights gets them back). An empty File when there is none of these.
 */
 juce::File userTemporaryFolder();
 

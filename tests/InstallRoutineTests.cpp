@@ -4,10 +4,12 @@
 #include "support/ScreenProbe.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -506,18 +508,17 @@ TEST_F (InstallRoutine, AnEntryThatDoesNotMatchItsChecksumFailsAtThatEntry)
 
         EXPECT_FALSE (outcome.succeeded);
         EXPECT_EQ (outcome.statusText, "Failed to write to file: " + damagedFile.getFullPathName());
-        EXPECT_EQ (damagedFile.getSize(), damagedEntry->size);
-        EXPECT_EQ (dosAttributesOf (damagedFile), std::nullopt);
 
-        // The entries before it were extracted (and hidden), none after it.
-        for (auto entry = carriedEntries.begin(); entry != carriedEntries.end(); ++entry)
+        // The entries before it were extracted (and hidden); neither it, its sibling nor any after it.
+        std::set<juce::String> expectedFiles { target.getChildFile ("QJ8.zip").getFullPathName() };
+
+        for (auto entry = carriedEntries.begin(); entry != damagedEntry; ++entry)
         {
-            if (entry != damagedEntry)
-            {
-                EXPECT_EQ (dosAttributesOf (target.getChildFile (entry->name)), entry < damagedEntry ? hiddenOnly : std::nullopt) << entry->name;
-            }
+            EXPECT_EQ (dosAttributesOf (target.getChildFile (entry->name)), hiddenOnly) << entry->name;
+            expectedFiles.insert (target.getChildFile (entry->name).getFullPathName());
         }
 
+        EXPECT_EQ (filesBelow (target), expectedFiles);
         EXPECT_EQ (contentOf (target.getChildFile ("QJ8.zip")), *damaged);
         ASSERT_TRUE (shared.deleteRecursively());
     }
@@ -548,63 +549,51 @@ testing::AssertionResult leaveFreeSpace (const juce::File& folder, juce::int64 b
 
     return testing::AssertionSuccess();
 }
-} // namespace
 
-TEST_F (InstallRoutine, WithoutWriteAccessToTheSharedFolder)
+/** The archive's entries with the bytes they hold. */
+std::vector<Entry> entriesOf (const juce::MemoryBlock& archive)
 {
-    if (! wrapperWorks (asUnprivilegedUser))
+    juce::ZipFile zip (new juce::MemoryInputStream (archive, false), true);
+    std::vector<Entry> entries;
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
     {
-        GTEST_SKIP() << "setpriv cannot switch to an unprivileged user on this machine";
+        const std::unique_ptr<juce::InputStream> data { zip.createStreamForEntry (i) };
+        Entry entry { zip.getEntry (i)->filename, {} };
+        data->readIntoMemoryBlock (entry.data);
+        entries.push_back (std::move (entry));
     }
 
-    // The shared folder, and later the target folder, belong to root with mode 0755; the
-    // install runs as nobody.
-    const auto ownedByRoot = [] (const juce::File& folder)
+    return entries;
+}
+
+/** What a file is, as far as a test can tell it apart from another: its content, DOS attributes,
+    inode, mode and owner. */
+struct FileState
+{
+    juce::String content;
+    std::optional<std::string> attributes;
+    ino_t inode;
+    mode_t mode;
+    uid_t owner;
+
+    bool operator== (const FileState& other) const
     {
-        return folder.createDirectory().wasOk() && ::chmod (folder.getFullPathName().toRawUTF8(), 0755) == 0;
-    };
+        return std::tie (content, attributes, inode, mode, owner) == std::tie (other.content, other.attributes, other.inode, other.mode, other.owner);
+    }
+};
 
-    ASSERT_TRUE (ownedByRoot (shared));
-    ASSERT_TRUE (runConfined (asUnprivilegedUser, "CannotCreateTheTargetFolder", shared));
-    EXPECT_FALSE (target.exists());
-
-    const auto earlierArchive = target.getChildFile ("QJ8.zip");
-    ASSERT_TRUE (ownedByRoot (target) && earlierArchive.replaceWithText ("from an earlier run"));
-
-    ASSERT_TRUE (runConfined (asUnprivilegedUser, "CannotWriteTheArchive", shared));
-    EXPECT_EQ (earlierArchive.loadFileAsString(), "from an earlier run");
-    EXPECT_EQ (filesBelow (root), std::set<juce::String> { earlierArchive.getFullPathName() });
-}
-
-TEST (Confined, DISABLED_CannotCreateTheTargetFolder)
-{
-    ASSERT_NE (::geteuid(), 0u);
-    const auto outcome = installPluginArchive (confinedFolder(), BinaryData::QJ8_zip, BinaryData::QJ8_zipSize);
-
-    EXPECT_FALSE (outcome.succeeded);
-    EXPECT_EQ (outcome.statusText, "Failed to create installation directory.");
-}
-
-TEST (Confined, DISABLED_CannotWriteTheArchive)
-{
-    ASSERT_NE (::geteuid(), 0u);
-    const auto outcome = installPluginArchive (confinedFolder(), BinaryData::QJ8_zip, BinaryData::QJ8_zipSize);
-
-    EXPECT_FALSE (outcome.succeeded);
-    EXPECT_EQ (outcome.statusText, "Failed to copy the ZIP file.");
-}
-
-namespace
-{
-using FileState = std::pair<juce::String, std::optional<std::string>>;
-
-/** Every file below the folder, not following links, with its content and DOS attributes. */
+/** Every file and folder below the folder, not following links. */
 std::map<juce::String, FileState> stateOfFilesIn (const juce::File& folder)
 {
     std::map<juce::String, FileState> state;
 
     for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
-        state[file.getFullPathName()] = { file.loadFileAsString(), dosAttributesOf (file) };
+    {
+        struct stat info {};
+        ::lstat (file.getFullPathName().toRawUTF8(), &info);
+        state[file.getFullPathName()] = { file.loadFileAsString(), dosAttributesOf (file), info.st_ino, info.st_mode, info.st_uid };
+    }
 
     return state;
 }
@@ -614,19 +603,87 @@ uid_t ownerOf (const juce::File& file)
     struct stat info {};
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_uid : (uid_t) -1;
 }
+
+constexpr uid_t otherUser = 65534;
+constexpr auto expectedStatusVariable = "TARNVEL_EXPECTED_STATUS";
 } // namespace
+
+TEST_F (InstallRoutine, WithoutTheRightToWrite)
+{
+    SKIP_UNLESS_WRAPPER_WORKS (asUnprivilegedUser, "setpriv cannot switch to an unprivileged user on this machine")
+
+    // The install runs as the other user, in folders of root's or of that user's own.
+    const auto ownedBy = [] (uid_t owner, const juce::File& folder)
+    {
+        return folder.createDirectory().wasOk() && ::chown (folder.getFullPathName().toRawUTF8(), owner, owner) == 0
+               && ::chmod (folder.getFullPathName().toRawUTF8(), 0755) == 0;
+    };
+
+    const auto archiveFile = target.getChildFile ("QJ8.zip");
+    const auto readOnlyFile = target.getChildFile ("QJ-8/Adsr.sem");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrange;
+        juce::String statusText;
+        bool writesTheArchive;
+    };
+
+    const Case cases[] = {
+        { "a shared folder of root's", [&] { ASSERT_TRUE (ownedBy (0, shared)); },
+          "Failed to create installation directory.", false },
+        { "a target folder of root's, with an earlier archive",
+          [&] { ASSERT_TRUE (ownedBy (0, shared) && ownedBy (0, target) && archiveFile.replaceWithText ("from an earlier run")); },
+          "Failed to copy the ZIP file.", false },
+        { "an earlier install of the user's own, but for a read-only file of root's",
+          [&]
+          {
+              ASSERT_TRUE (install (carriedArchive()).succeeded);
+              ASSERT_EQ (runChild ({ "chown", "-R", juce::String (otherUser), target.getFullPathName() }).exitCode, 0u);
+              ASSERT_EQ (::chown (readOnlyFile.getFullPathName().toRawUTF8(), 0, 0), 0);
+              ASSERT_EQ (::chmod (readOnlyFile.getFullPathName().toRawUTF8(), 0444), 0);
+          },
+          "Failed to create file: " + readOnlyFile.getFullPathName(), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (root.deleteRecursively() && root.createDirectory().wasOk());
+        c.arrange();
+
+        const auto before = stateOfFilesIn (root);
+        ASSERT_TRUE (runConfined (asUnprivilegedUser, "InstallEndsAsExpected", shared, { juce::String (expectedStatusVariable) + "=" + c.statusText }));
+        auto after = stateOfFilesIn (root);
+
+        // Nothing changed but the archive that the install wrote before it stopped.
+        if (c.writesTheArchive)
+        {
+            EXPECT_EQ (contentOf (archiveFile), carriedArchive());
+            after.erase (archiveFile.getFullPathName());
+        }
+
+        EXPECT_EQ (after, before);
+    }
+}
+
+TEST (Confined, DISABLED_InstallEndsAsExpected)
+{
+    ASSERT_NE (::geteuid(), 0u);
+    const auto outcome = installPluginArchive (confinedFolder(), BinaryData::QJ8_zip, BinaryData::QJ8_zipSize);
+
+    EXPECT_EQ (outcome.statusText, juce::SystemStats::getEnvironmentVariable (expectedStatusVariable, "(unset)"));
+    EXPECT_EQ (outcome.succeeded, outcome.statusText == "Install Successful!");
+}
 
 TEST_F (InstallRoutine, LinksPlantedByAnotherUserAreNeverFollowed)
 {
-    if (! wrapperWorks (asUnprivilegedUser))
-    {
-        GTEST_SKIP() << "setpriv cannot switch to an unprivileged user on this machine";
-    }
+    SKIP_UNLESS_WRAPPER_WORKS (asUnprivilegedUser, "setpriv cannot switch to an unprivileged user on this machine")
 
     // The shared folder is writable by a group that the other user belongs to, as an audio
     // group's often is; next to it lie files of root's and of that user's, which the other
     // user may not change, and an install run as root must not change either.
-    constexpr uid_t otherUser = 65534;
     const auto outside = root.getChildFile ("outside");
     const juce::String textEntry { "QJ-8/BendWheel.txt" };
     const auto success = juce::String ("Install Successful!");
@@ -643,6 +700,8 @@ TEST_F (InstallRoutine, LinksPlantedByAnotherUserAreNeverFollowed)
         { "a dangling link at an entry's path", R"(mkdir -p "$T/QJ-8" && ln -s "$O/new.txt" "$T/$E")", success },
         { "a hard link at an entry's path to a file outside", R"(mkdir -p "$T/QJ-8" && ln "$O/theirs.txt" "$T/$E")", success },
         { "a pipe at an entry's path", R"(mkdir -p "$T/QJ-8" && mkfifo "$T/$E")", success },
+        // Root may write any file, so it replaces a read-only one as well.
+        { "a read-only file at an entry's path", R"(mkdir -p "$T/QJ-8" && echo theirs > "$T/$E" && chmod 0444 "$T/$E")", success },
         { "a link at QJ-8 to a folder outside", R"(mkdir -p "$T" && ln -s "$O" "$T/QJ-8")",
           "Failed to create directory: " + target.getChildFile ("QJ-8").getFullPathName() },
         { "a link at the target folder to a folder outside", R"(ln -s "$O" "$T")", "Failed to create installation directory." },
@@ -672,7 +731,7 @@ TEST_F (InstallRoutine, LinksPlantedByAnotherUserAreNeverFollowed)
         }
         else
         {
-            ASSERT_TRUE (runConfined (asUnprivilegedUser, "InstallsIntoTheSharedFolder", shared));
+            ASSERT_TRUE (runConfined (asUnprivilegedUser, "InstallEndsAsExpected", shared, { juce::String (expectedStatusVariable) + "=" + success }));
             ASSERT_EQ (ownerOf (target.getChildFile (textEntry)), otherUser);
             ASSERT_EQ (dosAttributesOf (target.getChildFile (textEntry)), hiddenOnly);
         }
@@ -694,24 +753,11 @@ TEST_F (InstallRoutine, LinksPlantedByAnotherUserAreNeverFollowed)
     }
 }
 
-TEST (Confined, DISABLED_InstallsIntoTheSharedFolder)
-{
-    ASSERT_NE (::geteuid(), 0u);
-    const auto outcome = installPluginArchive (confinedFolder(), BinaryData::QJ8_zip, BinaryData::QJ8_zipSize);
-
-    EXPECT_TRUE (outcome.succeeded);
-    EXPECT_EQ (outcome.statusText, "Install Successful!");
-}
-
-TEST (InstallRoutineOnAFullDisk, FailsWithTheFileThatDidNotFit)
+TEST (InstallRoutineOnAFullDisk, FailsWithTheFileThatDidNotFitAndKeepsEveryEarlierFile)
 {
     TemporaryFolder mountPoint;
     const auto wrapper = onPrivateTmpfs (mountPoint.folder.getFullPathName(), "8m");
-
-    if (! wrapperWorks (wrapper))
-    {
-        GTEST_SKIP() << "unshare cannot mount a private tmpfs on this machine";
-    }
+    SKIP_UNLESS_WRAPPER_WORKS (wrapper, "unshare cannot mount a private tmpfs on this machine")
 
     EXPECT_TRUE (runConfined (wrapper, "DiskFillsUp", mountPoint.folder));
     EXPECT_EQ (mountPoint.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
@@ -724,20 +770,30 @@ TEST (Confined, DISABLED_DiskFillsUp)
 
     const auto shared = disk.getChildFile ("vst3");
     const auto target = pluginFolderIn (shared);
+    const auto archiveFile = target.getChildFile ("QJ8.zip");
+
+    // An older build of the plug-in and its files: the carried archive's names, with a few KB
+    // of other bytes each.
+    std::vector<Entry> earlierInstall;
+
+    for (const auto& entry : entriesOf (carriedArchive()))
+        earlierInstall.push_back ({ entry.name, bytesOf (juce::String::repeatedString ("earlier " + entry.name + "\n", 128)) });
 
     struct Case
     {
         const char* what;
-        size_t entrySize;
-        juce::int64 spaceBeyondTheArchive;
+        juce::MemoryBlock archive;
+        std::vector<Entry> earlierInstall;  // installed while there is room
+        juce::int64 spaceBeyondTheArchive;  // what is then left free beside the new archive
     };
 
     // An entry larger than the 16384-byte write buffer fails inside the copy; a smaller one only
     // in the closing write of the buffer.
     const Case cases[] = {
-        { "the archive does not fit", 256 * 1024, -128 * 1024 },
-        { "an entry larger than the write buffer", 256 * 1024, 64 * 1024 },
-        { "an entry within the write buffer", 12000, 4096 },
+        { "the archive does not fit", zipOf ({ { "QJ-8/notes.txt", randomBytes (256 * 1024) } }), {}, -128 * 1024 },
+        { "an entry larger than the write buffer", zipOf ({ { "QJ-8/notes.txt", randomBytes (256 * 1024) } }), {}, 64 * 1024 },
+        { "an entry within the write buffer", zipOf ({ { "QJ-8/notes.txt", randomBytes (12000) } }), {}, 4096 },
+        { "part way through a reinstall", carriedArchive(), earlierInstall, 8 * 4096 },
     };
 
     // An earlier archive, larger than the new one, stands where the archive does not fit.
@@ -746,19 +802,21 @@ TEST (Confined, DISABLED_DiskFillsUp)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto archive = zipOf ({ { "QJ-8/notes.txt", randomBytes (c.entrySize) } });
-        const auto archiveFile = target.getChildFile ("QJ8.zip");
+
+        if (! c.earlierInstall.empty())
+        {
+            const auto earlier = zipOf (c.earlierInstall);
+            ASSERT_TRUE (installPluginArchive (shared, earlier.getData(), earlier.getSize()).succeeded);
+        }
 
         if (c.spaceBeyondTheArchive < 0)
         {
             ASSERT_TRUE (target.createDirectory().wasOk() && archiveFile.replaceWithData (earlierArchive.getData(), earlierArchive.getSize()));
         }
 
-        ASSERT_TRUE (leaveFreeSpace (disk, pagesFor ((juce::int64) archive.getSize()) + c.spaceBeyondTheArchive));
+        ASSERT_TRUE (leaveFreeSpace (disk, pagesFor ((juce::int64) c.archive.getSize()) + c.spaceBeyondTheArchive));
 
-        const auto outcome = installPluginArchive (shared, archive.getData(), archive.getSize());
-        const auto entryFile = target.getChildFile ("QJ-8/notes.txt");
-
+        const auto outcome = installPluginArchive (shared, c.archive.getData(), c.archive.getSize());
         EXPECT_FALSE (outcome.succeeded);
 
         if (c.spaceBeyondTheArchive < 0)
@@ -770,25 +828,84 @@ TEST (Confined, DISABLED_DiskFillsUp)
         }
         else
         {
-            EXPECT_EQ (outcome.statusText, "Failed to write to file: " + entryFile.getFullPathName());
-            EXPECT_GT (entryFile.getSize(), 0);
-            EXPECT_LT (entryFile.getSize(), (juce::int64) c.entrySize);
-            EXPECT_EQ (dosAttributesOf (entryFile), std::nullopt);
-            EXPECT_EQ (contentOf (archiveFile), archive);
+            const auto entries = entriesOf (c.archive);
+            const auto failed = std::find_if (entries.begin(), entries.end(), [&] (const Entry& e)
+                                              { return outcome.statusText == "Failed to write to file: " + target.getChildFile (e.name).getFullPathName(); });
+            ASSERT_NE (failed, entries.end()) << outcome.statusText;
+
+            if (! c.earlierInstall.empty())
+            {
+                ASSERT_NE (failed, entries.begin()) << "the disk is to fill up part way";
+            }
+
+            // The entries before it are in place. From it on, each earlier file is whole and
+            // hidden as before, and where there was none there is nothing; no sibling is left.
+            std::set<juce::String> expectedFiles { archiveFile.getFullPathName() };
+
+            for (auto entry = entries.begin(); entry != entries.end(); ++entry)
+            {
+                SCOPED_TRACE (entry->name);
+                const auto file = target.getChildFile (entry->name);
+                const auto earlier = std::find_if (c.earlierInstall.begin(), c.earlierInstall.end(), [&] (const Entry& e) { return e.name == entry->name; });
+                const auto* expected = entry < failed ? &entry->data : earlier != c.earlierInstall.end() ? &earlier->data : nullptr;
+
+                if (expected == nullptr)
+                {
+                    EXPECT_FALSE (file.exists());
+                    continue;
+                }
+
+                EXPECT_EQ (contentOf (file), *expected);
+                EXPECT_EQ (dosAttributesOf (file), isHiddenEntryName (entry->name) ? hiddenOnly : std::nullopt);
+                expectedFiles.insert (file.getFullPathName());
+            }
+
+            EXPECT_EQ (filesBelow (target), expectedFiles);
+            EXPECT_EQ (contentOf (archiveFile), c.archive);
         }
 
         ASSERT_TRUE (shared.deleteRecursively() && disk.getChildFile ("filler").deleteFile());
     }
 }
 
+// ext4 on a loop device whose backing file lies on a full tmpfs: every write of the install
+// lands in memory and fails only on its way to the disk. The file system's own background work
+// is held off (no zeroing of inode tables, no journal commit of its own) until the install
+// forces its writes out.
+TEST (InstallRoutineOnAFailingDisk, ReportsWritesThatDidNotReachTheDisk)
+{
+    TemporaryFolder mountPoint;
+    const juce::StringArray wrapper {
+        "unshare", "-m", "sh", "-c",
+        R"(mount -t tmpfs -o size=8m tmpfs "$1" && truncate -s 64m "$1/disk" )"
+        R"(&& mkfs.ext4 -q -E lazy_itable_init=1,lazy_journal_init=1 "$1/disk" && mkdir "$1/ext4" )"
+        R"(&& mount -o loop,noinit_itable,commit=300 "$1/disk" "$1/ext4" )"
+        R"(&& { cat /dev/zero > "$1/filler" 2> /dev/null; true; } )"
+        R"(&& shift && exec "$@")",
+        "sh", mountPoint.folder.getFullPathName()
+    };
+    SKIP_UNLESS_WRAPPER_WORKS (wrapper, "unshare cannot mount ext4 on a loop device on this machine")
+
+    EXPECT_TRUE (runConfined (wrapper, "WritesFailOnTheirWayToDisk", mountPoint.folder.getChildFile ("ext4")));
+}
+
+TEST (Confined, DISABLED_WritesFailOnTheirWayToDisk)
+{
+    const auto disk = confinedFolder();
+    struct statfs info {};
+    ASSERT_TRUE (::statfs (disk.getFullPathName().toRawUTF8(), &info) == 0 && info.f_type == EXT4_SUPER_MAGIC);
+
+    const auto shared = disk.getChildFile ("vst3");
+    const auto outcome = installPluginArchive (shared, BinaryData::QJ8_zip, BinaryData::QJ8_zipSize);
+
+    EXPECT_FALSE (outcome.succeeded);
+    EXPECT_EQ (outcome.statusText, "Failed to write to file: " + pluginFolderIn (shared).getFullPathName());
+}
+
 TEST (InstallerScreenInstall, ShowsEachOutcomeAndIgnoresASecondClick)
 {
     const auto wrapper = onPrivateTmpfs ("/usr/local/lib", "64m");
-
-    if (! wrapperWorks (wrapper))
-    {
-        GTEST_SKIP() << "unshare cannot mount a private tmpfs over /usr/local/lib on this machine";
-    }
+    SKIP_UNLESS_WRAPPER_WORKS (wrapper, "unshare cannot mount a private tmpfs over /usr/local/lib on this machine")
 
     EXPECT_TRUE (runConfined (wrapper, "ScreenOutcomes", juce::File ("/usr/local/lib")));
 }

@@ -519,14 +519,10 @@ TEST_F (SoundPreview, TheScreenWorksWhenTheCopyCannotBeWritten)
 TEST (TemporaryFolder, IsTheUsersOwnOrNone)
 {
     const auto wrapper = onPrivateTmpfs ("/tmp", "64m");
-
-    if (! wrapperWorks (wrapper))
-    {
-        GTEST_SKIP() << "unshare cannot mount a private tmpfs over /tmp on this machine";
-    }
+    SKIP_UNLESS_WRAPPER_WORKS (wrapper, "unshare cannot mount a private tmpfs over /tmp on this machine")
 
     // The private /tmp hides the test run's own temporary folder, so the binary runs where it lies.
-    EXPECT_TRUE (runConfined (wrapper, "TemporaryFolderChoices", juce::File ("/tmp"),
+    EXPECT_TRUE (runConfined (wrapper, "TemporaryFolderChoices", juce::File ("/tmp"), {},
                               juce::File::getSpecialLocation (juce::File::currentExecutableFile)));
 }
 
@@ -596,6 +592,7 @@ TEST (Confined, DISABLED_TemporaryFolderChoices)
         std::optional<juce::String> tmpdir, runtime;
         std::function<void()> arrange; // what stands at the fallback's path beforehand
         juce::String expected;          // the folder of the copy; empty for none
+        mode_t umask = 0;               // while the preview starts
     };
 
     const Case cases[] = {
@@ -608,7 +605,9 @@ TEST (Confined, DISABLED_TemporaryFolderChoices)
         { "XDG_RUNTIME_DIR writable by others", unset, worldWritable.getFullPathName(), {}, fallback },
         { "XDG_RUNTIME_DIR a link to the user's own folder", unset, linkToOwn.getFullPathName(), link (linkToOwn, own), fallback },
         { "both unset, the fallback made anew", unset, unset, {}, fallback },
+        { "the fallback made anew under umask 0277", unset, unset, {}, fallback, 0277 },
         { "the fallback already the user's own", unset, unset, [&] { makeFolder (juce::File (fallback), user, 0700); }, fallback },
+        { "the fallback the user's own but without the owner's write right", unset, unset, [&] { makeFolder (juce::File (fallback), user, 0500); }, fallback },
         { "the fallback foreign-owned", unset, unset, [&] { makeFolder (juce::File (fallback), otherUser, 0700); }, {} },
         { "the fallback the user's own but readable by its group", unset, unset, [&] { makeFolder (juce::File (fallback), user, 0750); }, {} },
         { "the fallback a link to a folder of the user's own", unset, unset, link (juce::File (fallback), own), {} },
@@ -653,7 +652,9 @@ TEST (Confined, DISABLED_TemporaryFolderChoices)
         after.sort (false);
 
         {
+            ::umask (c.umask);
             PreviewProbe preview;
+            ::umask (0);
 
             if (c.expected.isEmpty())
             {

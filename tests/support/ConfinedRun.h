@@ -48,6 +48,24 @@ inline bool wrapperWorks (juce::StringArray wrapper)
     return runChild (wrapper).exitCode == 0;
 }
 
+/** Set by `make test`, which runs as root on a machine that its own set-up prepared: there a
+    wrapper that does not work is a broken test, not a machine without the rights. */
+inline bool confinementRequired()
+{
+    return juce::SystemStats::getEnvironmentVariable ("TARNVEL_REQUIRE_CONFINEMENT", {}) == "1";
+}
+
+/** Skips the test when the wrapper does not work here, as for someone who runs one binary by hand
+    without the rights; fails it where confinement is required. */
+#define SKIP_UNLESS_WRAPPER_WORKS(wrapper, why)          \
+    if (! wrapperWorks (wrapper))                        \
+    {                                                    \
+        if (confinementRequired())                       \
+            FAIL() << why;                               \
+        else                                             \
+            GTEST_SKIP() << why;                         \
+    }
+
 // This binary, copied into the test run's own temporary folder: the unprivileged user may
 // not reach the build folder, wherever the checkout lies.
 inline juce::File reachableCopyOfThisBinary()
@@ -66,14 +84,17 @@ inline juce::File reachableCopyOfThisBinary()
     return copy;
 }
 
-/** Runs Confined.DISABLED_<testName> behind the wrapper; true when it ran and passed. A wrapper
-    that hides the test run's temporary folder (a tmpfs over /tmp) needs the binary where it lies.
+/** Runs Confined.DISABLED_<testName> behind the wrapper, with the variables given as NAME=value;
+    true when it ran and passed. A wrapper that hides the test run's temporary folder (a tmpfs over
+    /tmp) needs the binary where it lies.
 */
 inline testing::AssertionResult runConfined (juce::StringArray wrapper, const char* testName, const juce::File& folder,
+                                             const juce::StringArray& variables = {},
                                              const juce::File& binary = reachableCopyOfThisBinary())
 {
-    wrapper.addArray ({ "env", juce::String (folderVariable) + "=" + folder.getFullPathName(),
-                        binary.getFullPathName(),
+    wrapper.addArray ({ "env", juce::String (folderVariable) + "=" + folder.getFullPathName() });
+    wrapper.addArray (variables);
+    wrapper.addArray ({ binary.getFullPathName(),
                         "--gtest_also_run_disabled_tests",
                         juce::String ("--gtest_filter=Confined.DISABLED_") + testName });
 

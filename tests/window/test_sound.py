@@ -132,10 +132,26 @@ class RealSound(SessionTestCase):
 
     def test_an_unprivileged_user_plays_from_a_folder_of_their_own_beside_another_users_copy(self):
         if not (works(["unshare", "-m"]) and works(AS_UNPRIVILEGED)):
+            # `make test` prepares its machine itself: there this is a broken test, not a skip.
+            if os.environ.get("TARNVEL_REQUIRE_CONFINEMENT") == "1":
+                self.fail("unshare or setpriv does not work on this machine")
             self.skipTest("unshare or setpriv does not work on this machine")
-        private = PrivateTmp()
-        self.addCleanup(private.close)
+        # The folder of the user's own comes out usable whatever the umask, and one that an
+        # earlier start left without the owner's rights gets them back.
+        cases = {
+            "umask 022, no folder yet": ("022", None),
+            "umask 0277, no folder yet": ("0277", None),
+            "umask 022, an earlier folder of mode 0500": ("022", 0o500),
+        }
+        for name, (umask, earlier_mode) in cases.items():
+            with self.subTest(name):
+                private = PrivateTmp()
+                try:
+                    self.play_as_unprivileged_user(private, umask, earlier_mode)
+                finally:
+                    private.close()
 
+    def play_as_unprivileged_user(self, private, umask, earlier_mode):
         # Another user's copy where a shared /tmp would put the program's.
         theirs = private.path("/tmp/" + COPY_NAME)
         with open(theirs, "wb") as f:
@@ -143,6 +159,12 @@ class RealSound(SessionTestCase):
         os.chown(theirs, OTHER_USER, OTHER_USER)
         os.chmod(theirs, 0o644)
         before = os.lstat(theirs)
+
+        own = private.path(f"/tmp/tarnvel-{UNPRIVILEGED}")
+        if earlier_mode is not None:
+            os.mkdir(own)
+            os.chown(own, UNPRIVILEGED, UNPRIVILEGED)
+            os.chmod(own, earlier_mode)
 
         # The program, the ALSA configuration and the capture script where the user can reach them
         # wherever the checkout lies, run by the system's interpreter (the test's own may lie in
@@ -158,22 +180,27 @@ class RealSound(SessionTestCase):
         self.capture = private.path(work + "/capture.raw")
 
         process = self.session.start(private.command(
-            AS_UNPRIVILEGED + ["env", "-u", "TMPDIR", "-u", "XDG_RUNTIME_DIR", f"ALSA_CONFIG_PATH={work}/alsa.conf", program]))
-        window = self.session.wait_for_window()
+            AS_UNPRIVILEGED + ["sh", "-c", 'umask "$0" && exec "$@"', umask,
+                               "env", "-u", "TMPDIR", "-u", "XDG_RUNTIME_DIR", f"ALSA_CONFIG_PATH={work}/alsa.conf", program]))
+        try:
+            window = self.session.wait_for_window()
 
-        # The copy went into a folder of the user's own, so there was nothing to wait for in the way.
-        own = private.path(f"/tmp/tarnvel-{UNPRIVILEGED}")
-        info = os.lstat(own)
-        self.assertTrue(stat.S_ISDIR(info.st_mode))
-        self.assertEqual((info.st_uid, stat.S_IMODE(info.st_mode)), (UNPRIVILEGED, 0o700))
-        with open(DEMO, "rb") as demo, open(os.path.join(own, COPY_NAME), "rb") as copy:
-            self.assertEqual(copy.read(), demo.read())
+            # The copy went into a folder of the user's own, so there was nothing to wait for in the way.
+            info = os.lstat(own)
+            self.assertTrue(stat.S_ISDIR(info.st_mode))
+            self.assertEqual((info.st_uid, stat.S_IMODE(info.st_mode)), (UNPRIVILEGED, 0o700))
+            with open(DEMO, "rb") as demo, open(os.path.join(own, COPY_NAME), "rb") as copy:
+                self.assertEqual(copy.read(), demo.read())
 
-        self.wait_for_capture(1.0)
-        self.assertGreater(loudness(capture_device.samples(self.capture, 0.0, 1.0)), 1000)
+            self.wait_for_capture(1.0)
+            self.assertGreater(loudness(capture_device.samples(self.capture, 0.0, 1.0)), 1000)
 
-        self.session.request_close(window)
-        self.assertEqual(wait_for_exit(process), 0)
+            self.session.request_close(window)
+            self.assertEqual(wait_for_exit(process), 0)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
         self.assertEqual(os.listdir(own), [])
 
         # The other user's copy is the same file, untouched, and nothing else was left in /tmp.
@@ -183,7 +210,6 @@ class RealSound(SessionTestCase):
         with open(theirs, "rb") as f:
             self.assertEqual(f.read(), b"another user's copy")
         self.assertEqual(sorted(os.listdir(private.path("/tmp"))), sorted([COPY_NAME, "sound", f"tarnvel-{UNPRIVILEGED}"]))
-
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))

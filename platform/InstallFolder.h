@@ -12,7 +12,7 @@ class InstallFolder final
 {
 public:
     /** Opens the folder, making it and any missing parent first. The folders above it may be
-        links; the folder itself must be a real folder. Check isOpen().
+        links; the folder itself must be a real folder that this user may read. Check isOpen().
     */
     explicit InstallFolder (const juce::File& folder);
 
@@ -23,21 +23,19 @@ public:
     */
     FileDescriptor openFolderBelow (const juce::String& relativePath) const;
 
-    /** Removes whatever that is not a folder stands at the name in the open folder, a file or a
-        link, and creates a new empty file there for writing and reading back, which no one else
-        can have opened.
+    /** Writes the bytes as the file of that name, put in place only once whole (see
+        FileReplacement). Returns the file, still open, to read back what was written whatever
+        the name is given to later; none when it failed.
     */
-    static FileDescriptor createFileIn (int folderDescriptor, const char* name);
-
-    /** Writes the bytes as the file of that name, first under a sibling name and put in place
-        only once whole, so that a failure leaves an earlier file of that name as it was. Returns
-        the file, still open, to read back what was written whatever the name is given to
-        later; none when it failed.
-    */
-    FileDescriptor replaceFileWithData (const char* name, const void* data, size_t size) const;
+    FileDescriptor replaceFileWithData (const juce::String& name, const void* data, size_t size) const;
 
     /** Removes the file of that name; the result is not reported. */
-    void deleteFile (const char* name) const;
+    void deleteFile (const juce::String& name) const;
+
+    /** Forces everything written to the folder's file system since the folder was opened out
+        to disk, at once. False when any of it could not be written there.
+    */
+    bool forceToDisk() const;
 
 private:
     FileDescriptor descriptor;

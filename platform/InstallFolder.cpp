@@ -1,6 +1,7 @@
 #include "InstallFolder.h"
 
 #include "platform/DescriptorOutputStream.h"
+#include "platform/FileReplacement.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -9,10 +10,9 @@
 
 namespace
 {
-// Every user's plug-in host must read what the install leaves, whatever the umask: the modes
-// are set explicitly, as install -m and dpkg do.
+// Every user's plug-in host must read what the install leaves, whatever the umask: the mode is
+// set explicitly, as install -m and dpkg do.
 constexpr mode_t folderMode = 0755;
-constexpr mode_t fileMode = 0644;
 
 /** Opens the folder of that name in the parent, making it when missing. A folder made here
     gets folderMode; one that was there is kept as it is. */
@@ -44,7 +44,11 @@ InstallFolder::InstallFolder (const juce::File& folder)
     for (int i = 0; i < names.size() && current.isOpen(); ++i)
         current = openOrMakeFolder (current.get(), names[i].toRawUTF8(), i < names.size() - 1);
 
-    descriptor = std::move (current);
+    // Opened for reading, not only as a place to work from: the file system is synced through
+    // this descriptor, which then reports every write that failed to reach the disk since it
+    // was opened, so it has to be open before anything is written.
+    if (current.isOpen())
+        descriptor = FileDescriptor { ::openat (current.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
 }
 
 FileDescriptor InstallFolder::openFolderBelow (const juce::String& relativePath) const
@@ -65,32 +69,26 @@ FileDescriptor InstallFolder::openFolderBelow (const juce::String& relativePath)
     return current;
 }
 
-FileDescriptor InstallFolder::createFileIn (int folderDescriptor, const char* name)
+FileDescriptor InstallFolder::replaceFileWithData (const juce::String& name, const void* data, size_t size) const
 {
-    // Never written in place: an existing file may be a hard link to something else. What
-    // cannot be removed (a folder) makes the exclusive create fail.
-    ::unlinkat (folderDescriptor, name, 0);
+    FileReplacement file (descriptor.get(), name);
 
-    FileDescriptor file { ::openat (folderDescriptor, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, fileMode) };
-    return file.isOpen() && ::fchmod (file.get(), fileMode) == 0 ? std::move (file) : FileDescriptor();
-}
+    if (file.isOpen()
+        && DescriptorOutputStream::writeAll (file.getDescriptor(), data, size)
+        && file.getFileSize() == (juce::int64) size)
+        return file.putInPlace();
 
-FileDescriptor InstallFolder::replaceFileWithData (const char* name, const void* data, size_t size) const
-{
-    const auto sibling = "." + juce::String (name) + ".partial";
-
-    if (auto file = createFileIn (descriptor.get(), sibling.toRawUTF8());
-        file.isOpen()
-        && DescriptorOutputStream::writeAll (file.get(), data, size)
-        && file.getFileSize() == (juce::int64) size
-        && ::renameat (descriptor.get(), sibling.toRawUTF8(), descriptor.get(), name) == 0)
-        return file;
-
-    deleteFile (sibling.toRawUTF8());
     return {};
 }
 
-void InstallFolder::deleteFile (const char* name) const
+void InstallFolder::deleteFile (const juce::String& name) const
 {
-    ::unlinkat (descriptor.get(), name, 0);
+    ::unlinkat (descriptor.get(), name.toRawUTF8(), 0);
+}
+
+bool InstallFolder::forceToDisk() const
+{
+    // One sync for the whole file system: an fsync for each file would cost several times the
+    // whole install on many small files.
+    return ::syncfs (descriptor.get()) == 0;
 }
