@@ -11,7 +11,7 @@ import time
 import unittest
 
 import capture_device
-from xsession import SessionTestCase, close_to, wait_for_exit
+from xsession import SessionTestCase, close_to, stop, wait_for_exit
 
 PROGRAM = None
 DEMO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "Lumbrel mp3.mp3")
@@ -198,9 +198,7 @@ class RealSound(SessionTestCase):
             self.session.request_close(window)
             self.assertEqual(wait_for_exit(process), 0)
         finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
+            stop(process)
         self.assertEqual(os.listdir(own), [])
 
         # The other user's copy is the same file, untouched, and nothing else was left in /tmp.
