@@ -1,6 +1,8 @@
 #include "FileReplacement.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +29,22 @@ bool mayReplace (int folder, const char* name)
     return ! S_ISREG (info.st_mode) || ::faccessat (folder, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+/** The hidden sibling's name: "." + the file's name + ".partial", with the file's name cut short
+    where the whole would pass the longest name the system takes. The cut falls at a character's
+    start, since the framework's strings misread a character cut in two.
+*/
+juce::String siblingNameFor (const juce::String& name)
+{
+    constexpr auto prefix = ".", suffix = ".partial";
+    const auto* bytes = name.toRawUTF8();
+    auto length = juce::jmin (std::strlen (bytes), (size_t) NAME_MAX - std::strlen (prefix) - std::strlen (suffix));
+
+    while (length > 0 && (static_cast<unsigned char> (bytes[length]) & 0xc0) == 0x80)
+        --length;
+
+    return prefix + juce::String::fromUTF8 (bytes, (int) length) + suffix;
+}
+
 /** A new empty file at the name, which no one else can have opened. Whatever stands there is
     removed first and never written in place: it may be a link, or a hard link to something else.
 */
@@ -40,7 +58,7 @@ FileDescriptor createFileIn (int folder, const char* name)
 } // namespace
 
 FileReplacement::FileReplacement (int folderDescriptor, const juce::String& fileName)
-    : folder (folderDescriptor), name (fileName), siblingName ("." + fileName + ".partial")
+    : folder (folderDescriptor), name (fileName), siblingName (siblingNameFor (fileName))
 {
     if (mayReplace (folder, name.toRawUTF8()))
         file = createFileIn (folder, siblingName.toRawUTF8());

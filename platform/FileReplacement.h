@@ -5,8 +5,8 @@
 #include <juce_core/juce_core.h>
 
 /** A file that takes the place of the one of its name in an open folder only once it is whole,
-    as dpkg replaces files: it is written under a hidden sibling name in the same folder and
-    renamed onto the name at the end. A failure at any step before that leaves an earlier file
+    as dpkg replaces files: it is written under a hidden sibling name in the same folder
+    (".<name>.partial") and renamed onto the name at the end. A failure at any step before that leaves an earlier file
     of that name byte for byte as it was, and no cut-off file under the name. Nothing at the
     name or the sibling's name is followed as a link.
 */

@@ -236,7 +236,11 @@ TEST_F (InstallRoutine, InstallOverAnEarlierOneReplacesEachFileWholeAndLeavesFor
 
 TEST_F (InstallRoutine, HiddenAttributeFollowsTheStoredNameAndFolderEntriesMakeOnlyAFolder)
 {
-    struct Case { const char* name; bool hidden; };
+    // A name as long as the system takes, whose sibling's name has to be cut short, and in the
+    // middle of a two-byte character.
+    const auto longestName = "QJ-8/x" + juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 125) + ".txt";
+
+    struct Case { juce::String name; bool hidden; };
     const Case cases[] = {
         { "QJ-8/QJ-8.vst3", false },
         { "QJ-8/upper.SEM", true },
@@ -248,6 +252,7 @@ TEST_F (InstallRoutine, HiddenAttributeFollowsTheStoredNameAndFolderEntriesMakeO
         { "QJ-8/notes_txt/plain.bin", true },
         { "QJ-8/mytxtfile.dat", true },
         { "QJ-8/empty.bin", false },
+        { longestName, true },
     };
 
     // Each file holds its own name, but one of length 0.
