@@ -518,12 +518,14 @@ TEST_F (SoundPreview, TheScreenWorksWhenTheCopyCannotBeWritten)
 // write through a link or into a foreign folder: only the folder checks can.
 TEST (TemporaryFolder, IsTheUsersOwnOrNone)
 {
-    const auto wrapper = onPrivateTmpfs ("/tmp", "64m");
+    // The private /tmp hides the test run's own temporary folder, and the binary too when the
+    // checkout lies below /tmp: it runs from a descriptor opened before the mount.
+    const juce::StringArray wrapper { "unshare", "-m", "sh", "-c",
+                                      R"(exec 3< "$1" && mount -t tmpfs -o size=64m tmpfs /tmp && shift && exec "$@")",
+                                      "sh", juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName() };
     SKIP_UNLESS_WRAPPER_WORKS (wrapper, "unshare cannot mount a private tmpfs over /tmp on this machine")
 
-    // The private /tmp hides the test run's own temporary folder, so the binary runs where it lies.
-    EXPECT_TRUE (runConfined (wrapper, "TemporaryFolderChoices", juce::File ("/tmp"), {},
-                              juce::File::getSpecialLocation (juce::File::currentExecutableFile)));
+    EXPECT_TRUE (runConfined (wrapper, "TemporaryFolderChoices", juce::File ("/tmp"), {}, juce::File ("/proc/self/fd/3")));
 }
 
 namespace
