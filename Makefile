@@ -27,6 +27,7 @@ run: build
 
 # Tests that confine themselves (a private mount namespace, an unprivileged user) would skip
 # where the rights for that are missing; here, on a machine that the set-up prepared, they fail.
+test: export TARNVEL_REQUIRE_CONFINEMENT = 1
 test: build build-sanitize
-	@cd $(BUILD_DIR) && TARNVEL_REQUIRE_CONFINEMENT=1 ctest --output-on-failure --no-tests=error
-	@cd $(SANITIZE_DIR) && TARNVEL_REQUIRE_CONFINEMENT=1 ctest --output-on-failure --no-tests=error
+	@cd $(BUILD_DIR) && ctest --output-on-failure --no-tests=error
+	@cd $(SANITIZE_DIR) && ctest --output-on-failure --no-tests=error
